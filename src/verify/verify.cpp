@@ -45,10 +45,15 @@ void AddHeading(DocumentScan* scan, const LinePiece& line, const HeadingParts& p
   entry.keyLength = scan->keys.length - entry.keyStart;
 }
 
-// The first found number line after line i, or -1.
+bool Placed(const Placement& placement, int32_t i) {
+  return placement.numberSheets[i] > 0 &&
+         (placement.doubtSheets == nullptr || placement.doubtSheets[i] == 0);
+}
+
+// The first placed number line after line i, or -1.
 int32_t NextFound(const DocumentScan& scan, const Placement& placement, int32_t i) {
   for (int32_t n = i + 1; n < scan.numberLineCount; ++n) {
-    if (placement.numberSheets[n] > 0) return n;
+    if (Placed(placement, n)) return n;
   }
   return -1;
 }
@@ -68,23 +73,163 @@ bool FindOnSheets(const SheetSet& sheets, int32_t firstSheet, size_t from, int32
   return false;
 }
 
+// The first whole-line candidate for key in sheets [firstSheet, endSheet),
+// from offset `from` on the first.
+bool FindLineOnSheets(const SheetSet& sheets, int32_t firstSheet, size_t from, int32_t endSheet,
+                      const char* key, size_t keyLength, int32_t* sheet, LineMatch* match) {
+  for (int32_t s = firstSheet; s < endSheet; ++s) {
+    size_t begin = sheets.starts[s];
+    size_t start = s == firstSheet && from > begin ? from : begin;
+    if (FindLine(sheets.text.data, begin, start, sheets.starts[s + 1], key, keyLength, match)) {
+      *sheet = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes a candidate found after the first: one spaced as ours replaces one
+// spaced otherwise; one as well spaced as the one taken, on another sheet,
+// puts the line in doubt (the first such sheet, from 0; -1 when none).
+void Weigh(int32_t candidateSheet, const LineMatch& candidate, int32_t* sheet, LineMatch* match,
+           int32_t* doubtSheet) {
+  if (candidate.exact && !match->exact) {
+    *sheet = candidateSheet;
+    *match = candidate;
+    *doubtSheet = -1;
+  } else if (candidate.exact == match->exact && candidateSheet != *sheet &&
+             (*doubtSheet < 0 || candidateSheet < *doubtSheet)) {
+    *doubtSheet = candidateSheet;
+  }
+}
+
+void LookOnwardInIndex(const SheetSet& sheets, const LineIndex& index, int32_t endSheet,
+                       const char* key, size_t keyLength, int32_t* sheet, LineMatch* match,
+                       int32_t* doubtSheet) {
+  const uint64_t hash = GaplessHash(key, keyLength);
+  const size_t after = match->end;
+  const size_t endText = sheets.starts[endSheet];
+  // The chain runs from the last line back; the first after the match that
+  // is spaced as ours is the one the chain meets last.
+  int32_t firstExactSheet = -1;
+  LineMatch firstExact = {0, 0, false};
+  for (int32_t n = index.buckets[hash & (index.bucketCount - 1)]; n >= 0;) {
+    const CandidateLine& line = index.lines[n];
+    n = line.previous;
+    if (line.start < after) break;
+    if (line.hash != hash || line.start >= endText) continue;
+    LineMatch candidate;
+    if (!MatchLineAt(sheets.text.data, line.start, sheets.starts[line.sheet + 1], key, keyLength,
+                     &candidate)) {
+      continue;
+    }
+    if (candidate.exact && !match->exact) {
+      firstExactSheet = line.sheet;
+      firstExact = candidate;
+    }
+  }
+  if (firstExactSheet >= 0) {
+    *sheet = firstExactSheet;
+    *match = firstExact;
+  }
+  for (int32_t n = index.buckets[hash & (index.bucketCount - 1)]; n >= 0;) {
+    const CandidateLine& line = index.lines[n];
+    n = line.previous;
+    if (line.start < after) break;
+    if (line.hash != hash || line.start >= endText) continue;
+    LineMatch candidate;
+    if (MatchLineAt(sheets.text.data, line.start, sheets.starts[line.sheet + 1], key, keyLength,
+                    &candidate)) {
+      Weigh(line.sheet, candidate, sheet, match, doubtSheet);
+    }
+  }
+}
+
+// Looks on from the first candidate up to endSheet, through the index when
+// there is one, else through the sheets' text.
+void LookOnward(const SheetSet& sheets, const LineIndex* index, int32_t endSheet, const char* key,
+                size_t keyLength, int32_t* sheet, LineMatch* match, int32_t* doubtSheet) {
+  *doubtSheet = -1;
+  if (index != nullptr && !index->overflow) {
+    LookOnwardInIndex(sheets, *index, endSheet, key, keyLength, sheet, match, doubtSheet);
+    return;
+  }
+  int32_t s = *sheet;
+  LineMatch next = *match;
+  while (FindLineOnSheets(sheets, s, next.end, endSheet, key, keyLength, &s, &next)) {
+    Weigh(s, next, sheet, match, doubtSheet);
+  }
+}
+
+bool MayBeNumberLine(const char* line, size_t length) {
+  char last = length > 0 ? line[length - 1] : '\0';
+  return (last >= '0' && last <= '9') || last == ')';
+}
+
+void BuildLineIndex(const SheetSet& sheets, LineIndex* index) {
+  index->count = 0;
+  index->overflow = index->bucketCount == 0 || (index->bucketCount & (index->bucketCount - 1)) != 0;
+  if (index->overflow) return;
+  for (uint32_t b = 0; b < index->bucketCount; ++b) index->buckets[b] = -1;
+  const char* text = sheets.text.data;
+  for (int32_t s = 0; s < sheets.count && !index->overflow; ++s) {
+    size_t end = sheets.starts[s + 1];
+    for (size_t start = sheets.starts[s]; start < end;) {
+      const void* lineEnd = memchr(text + start, '\n', end - start);
+      size_t stop = lineEnd != nullptr ? static_cast<size_t>(static_cast<const char*>(lineEnd) - text)
+                                       : end;
+      if (MayBeNumberLine(text + start, stop - start)) {
+        if (index->count >= index->capacity) {
+          index->overflow = true;
+          break;
+        }
+        CandidateLine& line = index->lines[index->count];
+        line.hash = GaplessHash(text + start, stop - start);
+        line.start = start;
+        line.sheet = s;
+        int32_t& bucket = index->buckets[line.hash & (index->bucketCount - 1)];
+        line.previous = bucket;
+        bucket = index->count++;
+      }
+      start = stop + 1;
+    }
+  }
+}
+
 void PlaceNumberLines(const DocumentScan& scan, const SheetSet& sheets, Placement* placement) {
+  // Each page takes one sheet at least, so page p's line is at most on
+  // sheet p + extra (when the PDF is of this document).
+  const int32_t extra = sheets.count - scan.pageCount;
   int32_t cursorSheet = 0;
   size_t cursor = 0;
   placement->foundCount = 0;
   for (int32_t i = 0; i < scan.numberLineCount; ++i) {
     const NumberLineEntry& entry = scan.numberLines[i];
+    const char* key = scan.keys.data + entry.keyStart;
     int32_t sheet = 0;
-    KeyMatch match;
+    LineMatch match;
     placement->numberSheets[i] = 0;
     placement->numberEnds[i] = 0;
-    if (FindOnSheets(sheets, cursorSheet, cursor, sheets.count, scan.keys.data + entry.keyStart,
-                     entry.keyLength, KeyEnd::Number, &sheet, &match)) {
-      placement->numberSheets[i] = sheet + 1;
-      placement->numberEnds[i] = match.end;
+    if (placement->doubtSheets != nullptr) placement->doubtSheets[i] = 0;
+    if (!FindLineOnSheets(sheets, cursorSheet, cursor, sheets.count, key, entry.keyLength, &sheet,
+                          &match)) {
+      continue;
+    }
+    int64_t last = extra >= 0 ? static_cast<int64_t>(entry.page) + extra : sheets.count;
+    int32_t endSheet = last < sheets.count ? static_cast<int32_t>(last) : sheets.count;
+    int32_t doubt = -1;
+    if (endSheet > sheet + 1 || !match.exact) {
+      if (endSheet <= sheet) endSheet = sheet + 1;
+      LookOnward(sheets, placement->index, endSheet, key, entry.keyLength, &sheet, &match, &doubt);
+    }
+    placement->numberSheets[i] = sheet + 1;
+    placement->numberEnds[i] = match.end;
+    cursorSheet = sheet;
+    cursor = match.end;
+    if (doubt >= 0 && placement->doubtSheets != nullptr) {
+      placement->doubtSheets[i] = doubt + 1;
+    } else {
       placement->foundCount += 1;
-      cursorSheet = sheet;
-      cursor = match.end;
     }
   }
 }
@@ -97,7 +242,7 @@ void PlaceHeadings(const DocumentScan& scan, const SheetSet& sheets, Placement* 
   for (int32_t j = 0; j < scan.headingCount; ++j) {
     const HeadingEntry& entry = scan.headings[j];
     int32_t k = entry.numberLine;
-    if (k >= 0 && placement->numberSheets[k] == 0) {
+    if (k >= 0 && !Placed(*placement, k)) {
       placement->headingSheets[j] = 0;
       continue;
     }
@@ -126,6 +271,99 @@ bool Add(Finding* findings, int32_t capacity, int32_t* count, const Finding& fin
   return true;
 }
 
+// The number shown by page's number line among lines [from, to), 0 when
+// the page has none.
+int32_t ReadsOfPage(const DocumentScan& scan, int32_t from, int32_t to, int32_t page) {
+  for (int32_t n = from; n < to; ++n) {
+    if (scan.numberLines[n].page == page) return scan.numberLines[n].reads;
+  }
+  return 0;
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// Whether two lines are the same but for their digits (a browser's header
+// and footer: the same date and address, another page counter).
+bool SameButDigits(const char* a, size_t aLength, const char* b, size_t bLength) {
+  if (aLength != bLength) return false;
+  for (size_t i = 0; i < aLength; ++i) {
+    if (a[i] != b[i] && !(IsDigitChar(a[i]) && IsDigitChar(b[i]))) return false;
+  }
+  return true;
+}
+
+size_t LineEndIn(const char* text, size_t start, size_t end) {
+  const void* lineEnd = memchr(text + start, '\n', end - start);
+  return lineEnd != nullptr ? static_cast<size_t>(static_cast<const char*>(lineEnd) - text) : end;
+}
+
+bool SheetHasLine(const SheetSet& sheets, int32_t sheet, const char* line, size_t length) {
+  const char* text = sheets.text.data;
+  size_t end = sheets.starts[sheet + 1];
+  for (size_t start = sheets.starts[sheet]; start < end;) {
+    size_t stop = LineEndIn(text, start, end);
+    if (SameButDigits(text + start, stop - start, line, length)) return true;
+    start = stop + 1;
+  }
+  return false;
+}
+
+bool HasLetter(const char* line, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80) return true;
+  }
+  return false;
+}
+
+// A sheet (from 0, after the first) is blank when it holds no text, or
+// only what a browser prints on every sheet with its header and footer:
+// lines with letters in them that the first sheet, the last and the one
+// before it show too, digits aside (the page counter). Two such sheets
+// besides this one are needed, so that text the page repeats is not taken
+// for them.
+bool IsBlankSheet(const SheetSet& sheets, int32_t sheet) {
+  const char* text = sheets.text.data;
+  size_t end = sheets.starts[sheet + 1];
+  if (sheets.starts[sheet] == end) return true;
+  int32_t references[3] = {0, sheet - 1, sheets.count - 1};
+  int32_t distinct = 0;
+  for (int32_t r = 0; r < 3; ++r) {
+    bool repeated = false;
+    for (int32_t q = 0; q < r; ++q) repeated = repeated || references[q] == references[r];
+    if (references[r] == sheet || repeated) {
+      references[r] = -1;
+    } else {
+      distinct += 1;
+    }
+  }
+  if (distinct < 2) return false;
+  for (size_t start = sheets.starts[sheet]; start < end;) {
+    size_t stop = LineEndIn(text, start, end);
+    if (!HasLetter(text + start, stop - start)) return false;
+    for (int32_t reference : references) {
+      if (reference >= 0 && !SheetHasLine(sheets, reference, text + start, stop - start)) {
+        return false;
+      }
+    }
+    start = stop + 1;
+  }
+  return true;
+}
+
+// How many of the last sheets of firstSheet..lastSheet (from 1), the first
+// aside, are blank.
+int32_t TrailingBlankSheets(const Placement& placement, int32_t firstSheet, int32_t lastSheet) {
+  if (placement.sheets == nullptr) return 0;
+  const SheetSet& sheets = *placement.sheets;
+  int32_t blank = 0;
+  for (int32_t s = lastSheet; s > firstSheet && s <= sheets.count; --s) {
+    if (!IsBlankSheet(sheets, s - 1)) break;
+    blank += 1;
+  }
+  return blank;
+}
+
 Finding MakeFinding(FindingKind kind, int32_t firstPage, int32_t lastPage, int32_t firstSheet,
                     int32_t lastSheet) {
   Finding f = {};
@@ -135,6 +373,48 @@ Finding MakeFinding(FindingKind kind, int32_t firstPage, int32_t lastPage, int32
   f.firstSheet = firstSheet;
   f.lastSheet = lastSheet;
   return f;
+}
+
+Finding MakeSpill(const DocumentScan& scan, const Placement& placement, int32_t linesFrom,
+                  int32_t linesTo, int32_t firstPage, int32_t lastPage, int32_t firstSheet,
+                  int32_t lastSheet) {
+  Finding f = MakeFinding(FindingKind::Spill, firstPage, lastPage, firstSheet, lastSheet);
+  f.reads = ReadsOfPage(scan, linesFrom, linesTo, firstPage);
+  f.lastReads = ReadsOfPage(scan, linesFrom, linesTo, lastPage);
+  f.blankSheets = TrailingBlankSheets(placement, firstSheet, lastSheet);
+  return f;
+}
+
+// " (numbered 6)" or " (numbered 6-8)" where the pages show other numbers
+// than their place in the document; else nothing.
+void FormatShownNumbers(const Finding& f, char* out, size_t outSize) {
+  out[0] = '\0';
+  if (f.firstPage == f.lastPage) {
+    if (f.reads != 0 && f.reads != f.firstPage) snprintf(out, outSize, " (numbered %d)", f.reads);
+  } else if (f.reads != 0 && f.lastReads != 0 &&
+             (f.reads != f.firstPage || f.lastReads != f.lastPage)) {
+    snprintf(out, outSize, " (numbered %d-%d)", f.reads, f.lastReads);
+  } else if (f.reads != 0 && f.lastReads == 0 && f.reads != f.firstPage) {
+    snprintf(out, outSize, " (numbered from %d)", f.reads);
+  }
+}
+
+// "; sheet 41 is blank (...)" when the spill ends in empty sheets: the page
+// fills its sheet to the end and only what follows it moved on.
+void FormatBlankSheets(const Finding& f, char* out, size_t outSize) {
+  out[0] = '\0';
+  if (f.blankSheets <= 0) return;
+  int32_t firstBlank = f.lastSheet - f.blankSheets + 1;
+  char which[64];
+  if (f.blankSheets == 1) {
+    snprintf(which, sizeof which, "sheet %d is", firstBlank);
+  } else {
+    snprintf(which, sizeof which, "sheets %d-%d are", firstBlank, f.lastSheet);
+  }
+  snprintf(out, outSize,
+           "; %s blank (sheet %d is filled to its end: shortening the page by a line keeps it "
+           "on one sheet, splitting it does not help)",
+           which, firstBlank - 1);
 }
 
 }  // namespace
@@ -154,7 +434,7 @@ bool AddSheet(SheetSet* sheets, const char* text, size_t length) {
     sheets->overflow = true;
     return false;
   }
-  AppendMatchForm(&sheets->text, text, length, true);
+  AppendSheetForm(&sheets->text, text, length);
   if (sheets->text.overflow) {
     sheets->overflow = true;
     return false;
@@ -162,6 +442,16 @@ bool AddSheet(SheetSet* sheets, const char* text, size_t length) {
   sheets->count += 1;
   sheets->starts[sheets->count] = sheets->text.length;
   return true;
+}
+
+void StartLineIndex(LineIndex* index, CandidateLine* lines, int32_t capacity, int32_t* buckets,
+                    uint32_t bucketCount) {
+  index->lines = lines;
+  index->capacity = capacity;
+  index->count = 0;
+  index->buckets = buckets;
+  index->bucketCount = bucketCount;
+  index->overflow = false;
 }
 
 void StartScan(DocumentScan* scan, NumberLineEntry* numberLines, int32_t numberLineCapacity,
@@ -219,6 +509,8 @@ ScanStatus ScanMarkdownFile(DocumentScan* scan, const char* path) {
 
 void PlaceLines(const DocumentScan& scan, const SheetSet& sheets, Placement* placement) {
   placement->sheetCount = sheets.count;
+  placement->sheets = &sheets;
+  if (placement->index != nullptr) BuildLineIndex(sheets, placement->index);
   PlaceNumberLines(scan, sheets, placement);
   PlaceHeadings(scan, sheets, placement);
 }
@@ -227,9 +519,31 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
                               Finding* findings, int32_t capacity, int32_t* findingCount) {
   *findingCount = 0;
   if (scan.numberLineCount == 0) return VerifyOutcome::NoNumberLines;
-  if (placement.foundCount == 0) return VerifyOutcome::NoneFound;
+  bool anyFound = false;
+  for (int32_t i = 0; i < scan.numberLineCount && !anyFound; ++i) {
+    anyFound = placement.numberSheets[i] > 0;
+  }
+  if (!anyFound) return VerifyOutcome::NoneFound;
   const int32_t sheetCount = placement.sheetCount;
   int32_t first = NextFound(scan, placement, -1);
+  if (first < 0) {
+    // Every line found stands on two sheets: nothing to measure from.
+    for (int32_t i = 0; i < scan.numberLineCount; ++i) {
+      const NumberLineEntry& e = scan.numberLines[i];
+      Finding f = MakeFinding(FindingKind::NotFound, e.page, e.page, 0, 0);
+      f.reads = e.reads;
+      f.total = e.total;
+      f.paren = e.paren;
+      f.sheetCount = sheetCount;
+      if (placement.numberSheets[i] > 0) {
+        f.kind = FindingKind::TwoCandidates;
+        f.firstSheet = placement.numberSheets[i];
+        f.lastSheet = placement.doubtSheets[i];
+      }
+      Add(findings, capacity, findingCount, f);
+    }
+    return VerifyOutcome::Disagree;
+  }
   int32_t lastFound = first;
   for (int32_t n = first; n >= 0; n = NextFound(scan, placement, n)) lastFound = n;
   const int32_t lastTotal = scan.numberLines[lastFound].total;
@@ -239,7 +553,8 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
   int32_t firstPage = scan.numberLines[first].page;
   int32_t leadSheets = placement.numberSheets[first] - 1;
   if (firstPage > 1 && leadSheets > firstPage - 1) {
-    Add(findings, capacity, findingCount, MakeFinding(FindingKind::Spill, 1, firstPage - 1, 1, leadSheets));
+    Add(findings, capacity, findingCount,
+        MakeSpill(scan, placement, 0, first, 1, firstPage - 1, 1, leadSheets));
   }
   for (int32_t i = 0; i < scan.numberLineCount; ++i) {
     const NumberLineEntry& e = scan.numberLines[i];
@@ -249,8 +564,12 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
     f.total = e.total;
     f.sheetCount = sheetCount;
     f.paren = e.paren;
-    if (sheet == 0) {
+    if (!Placed(placement, i)) {
       disagree = true;
+      if (sheet > 0) {
+        f.kind = FindingKind::TwoCandidates;
+        f.lastSheet = placement.doubtSheets[i];
+      }
       Add(findings, capacity, findingCount, f);
       continue;
     }
@@ -268,8 +587,9 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
     int32_t lastSheet = next < 0 ? sheetCount : placement.numberSheets[next] - 1;
     int32_t lastPage = next < 0 ? scan.pageCount : scan.numberLines[next].page - 1;
     if (lastPage >= e.page && lastSheet - sheet > lastPage - e.page) {
+      int32_t linesTo = next < 0 ? scan.numberLineCount : next;
       Add(findings, capacity, findingCount,
-          MakeFinding(FindingKind::Spill, e.page, lastPage, sheet, lastSheet));
+          MakeSpill(scan, placement, i, linesTo, e.page, lastPage, sheet, lastSheet));
     }
   }
   return disagree ? VerifyOutcome::Disagree : VerifyOutcome::Agree;
@@ -277,15 +597,19 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
 
 void FormatFinding(const Finding& f, char* out, size_t outSize) {
   char numbers[64];
+  char shown[64];
+  char blank[256];
   const char* sheetWord = f.sheetCount == 1 ? "sheet" : "sheets";
   switch (f.kind) {
     case FindingKind::Spill:
+      FormatShownNumbers(f, shown, sizeof shown);
+      FormatBlankSheets(f, blank, sizeof blank);
       if (f.firstPage == f.lastPage) {
-        snprintf(out, outSize, "Page %d runs over sheets %d-%d.", f.firstPage, f.firstSheet,
-                 f.lastSheet);
+        snprintf(out, outSize, "Page %d%s runs over sheets %d-%d%s.", f.firstPage, shown,
+                 f.firstSheet, f.lastSheet, blank);
       } else {
-        snprintf(out, outSize, "Pages %d-%d run over sheets %d-%d.", f.firstPage, f.lastPage,
-                 f.firstSheet, f.lastSheet);
+        snprintf(out, outSize, "Pages %d-%d%s run over sheets %d-%d%s.", f.firstPage, f.lastPage,
+                 shown, f.firstSheet, f.lastSheet, blank);
       }
       break;
     case FindingKind::NotFound:
@@ -305,6 +629,13 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
       snprintf(out, outSize,
                "Page %d is on sheet %d but reads %d; the PDF has %d %s, the total says %d.",
                f.firstPage, f.firstSheet, f.reads, f.sheetCount, sheetWord, f.total);
+      break;
+    case FindingKind::TwoCandidates:
+      FormatNumbers(f.reads, f.total, f.paren, numbers, sizeof numbers);
+      snprintf(out, outSize,
+               "Page %d: its number line \"%s\" is on sheet %d and on sheet %d; one may be the "
+               "browser's own page number: export the PDF without the browser's header and footer.",
+               f.firstPage, numbers + 1, f.firstSheet, f.lastSheet);
       break;
   }
 }
