@@ -2,7 +2,7 @@
 #   Native: the system's poppler with its private headers (Debian's
 #   libpoppler-dev and libpoppler-private-dev), through pkg-config.
 #   Windows (mingw-w64): the static poppler and FreeType that
-#   scripts/build-poppler-windows.sh caches in build/poppler-windows, or the
+#   scripts/build-poppler-windows.sh caches (scripts/cache-dir.sh), or the
 #   prefix given as FOLIOSTAMP_POPPLER_PREFIX, with mingw-w64's static zlib.
 # Defines the interface library foliostamp_poppler when found and sets
 # FOLIOSTAMP_POPPLER_FOUND.
@@ -11,10 +11,12 @@ set(FOLIOSTAMP_POPPLER_FOUND OFF)
 
 if(WIN32)
   set(FOLIOSTAMP_POPPLER_PREFIX "" CACHE PATH
-      "Prefix of the cross-built static poppler (default: the newest in build/poppler-windows)")
+      "Prefix of the cross-built static poppler (default: the newest in the cache)")
   set(poppler_prefix "${FOLIOSTAMP_POPPLER_PREFIX}")
   if(NOT poppler_prefix)
-    file(GLOB poppler_marks "${CMAKE_SOURCE_DIR}/build/poppler-windows/*/prefix/.complete")
+    execute_process(COMMAND "${CMAKE_SOURCE_DIR}/scripts/cache-dir.sh"
+                    OUTPUT_VARIABLE poppler_cache OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(GLOB poppler_marks "${poppler_cache}/poppler-windows/*/prefix/.complete")
     if(poppler_marks)
       list(SORT poppler_marks)
       list(GET poppler_marks -1 poppler_mark)

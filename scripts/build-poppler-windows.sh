@@ -3,9 +3,11 @@
 # from Debian's source packages of the versions the native build uses, so
 # that foliostamp-cli reads PDFs with the same engine on every platform.
 #
-# The result is cached in build/poppler-windows/<poppler>_<freetype>/prefix
-# (keyed by the two source versions); a later run with the same versions
-# does nothing. Prints the prefix on its last line.
+# The result is cached outside the build folder, so deleting build/ does not
+# throw an hour of work away: in $FOLIOSTAMP_CACHE (default
+# ~/.cache/foliostamp)/poppler-windows/<poppler>_<freetype>/prefix, keyed by
+# the two source versions; a later run with the same versions, from any
+# checkout, does nothing. Prints the prefix on its last line.
 #
 # Source packages need a deb-src entry. One is derived from the machine's own
 # Debian sources (the same URIs, suites and components), so no host name is
@@ -31,7 +33,7 @@ fi
 
 key="${poppler_version}_${freetype_version}"
 key="${key//[^A-Za-z0-9.+_-]/_}"
-top="$repo/build/poppler-windows"
+top="$(scripts/cache-dir.sh)/poppler-windows"
 work="$top/$key"
 prefix="$work/prefix"
 if [ -f "$prefix/.complete" ]; then

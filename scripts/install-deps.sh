@@ -38,7 +38,7 @@ if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
 fi
 
 # foliostamp-cli.exe reads PDFs with poppler, cross-built once from Debian's
-# source packages of the native version and cached in build/.
+# source packages of the native version and cached outside build/ (scripts/cache-dir.sh).
 "$(dirname "$0")/build-poppler-windows.sh" >/dev/null
 
 # The render tests read numbered documents with markdown-it as editors do;
