@@ -7,10 +7,10 @@
 #include "cli/cli_platform.h"
 #include "cli/verify_command.h"
 #include "commands/job_input.h"
-#include "common/file_open.h"
+#include "files/file_open.h"
 #include "common/store.h"
 #include "common/utf8.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "paging/jobs.h"
 #include "settings/settings_codec.h"
 

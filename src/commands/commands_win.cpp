@@ -12,7 +12,7 @@
 #include "common/wide_text_win.h"
 #include "form/form_win.h"
 #include "form/scroll_win.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "paging/jobs.h"
 #include "settings/settings_win.h"
 #include "verify/verify_report.h"

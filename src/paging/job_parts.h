@@ -11,7 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "paging/job_steps.h"
 
 constexpr size_t kReadBufferSize = 1 << 20;  // more than a piece, so one always fits

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "paging/job_steps.h"
 #include "paging/result_texts.h"
 

@@ -3,12 +3,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/file_open.h"
+#include "files/file_open.h"
 #include "common/numbers.h"
 #include "common/store.h"
 #include "common/text_encoding.h"
 #include "common/utf8_text.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 
 const SettingsTextConversions kSystemCodePageTexts = {SystemCodePageToUtf8, Utf8ToSystemCodePage};
 

@@ -12,7 +12,7 @@
 #include "GlobalParams.h"
 #include "PDFDoc.h"
 #include "TextOutputDev.h"
-#include "common/file_open.h"
+#include "files/file_open.h"
 #include "verify/pdf_doc_open.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/file_open.h"
+#include "files/file_open.h"
 #include "paging/job_steps.h"
 #include "verify/markdown_lines.h"
 

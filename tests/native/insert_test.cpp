@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "paging/line_rules.h"
 #include "test_files.h"
 

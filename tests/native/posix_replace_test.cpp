@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "settings/settings_codec.h"
 #include "test_files.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "test_files.h"
 
 namespace {

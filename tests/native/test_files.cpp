@@ -1,6 +1,6 @@
 #include "test_files.h"
 
-#include "common/file_open.h"
+#include "files/file_open.h"
 
 #include <stdio.h>
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/store.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "test_files.h"
 #include "verify/fix_numbers.h"
 #include "verify_lines.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/wide_text_win.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "test_files.h"
 
 namespace {

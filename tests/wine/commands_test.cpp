@@ -5,7 +5,7 @@
 #include "commands/commands_win.h"
 #include "common/store.h"
 #include "form/form_win.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "wine_support.h"
 
 namespace {

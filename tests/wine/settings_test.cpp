@@ -9,7 +9,7 @@
 
 #include "common/store.h"
 #include "form/form_win.h"
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 #include "settings/settings_path.h"
 #include "settings/settings_win.h"
 #include "wine_support.h"

@@ -7,7 +7,7 @@
 
 #include "app/main_win.h"
 #include "commands/commands_win.h"
-#include "common/file_open.h"
+#include "files/file_open.h"
 #include "common/store.h"
 #include "form/form_win.h"
 #include "settings/settings_codec.h"

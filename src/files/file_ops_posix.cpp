@@ -1,4 +1,4 @@
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,10 +1,10 @@
 // The part of the file layer that is the same on every platform.
-#include "paging/file_ops.h"
+#include "files/file_ops.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "common/file_open.h"
+#include "files/file_open.h"
 
 namespace {
 

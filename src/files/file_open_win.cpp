@@ -1,4 +1,4 @@
-#include "common/file_open.h"
+#include "files/file_open.h"
 
 #include "common/wide_text_win.h"
 
