@@ -91,18 +91,31 @@ void PrintCheck(void* context, const JobReport& report) {
   }
 }
 
-// Loads Foliostamp.ini from the current directory, or the named file.
-bool LoadSettings(const CliRequest& request) {
-  if (request.noSettings) return true;
-  if (request.settingsPath != nullptr) {
-    // A folder opens for reading on some systems, but is no settings file.
-    HeldFile probe;
-    if (OpenHeldFile(request.settingsPath, false, &probe) != FileProblem::None) return false;
-    LetGo(&probe);
-    return ReadSettingsFile(request.settingsPath);
+// Why a settings file cannot be read, in words; null when it can.
+const char* SettingsProblemText(FileProblem problem) {
+  switch (problem) {
+    case FileProblem::None: return nullptr;
+    case FileProblem::Missing: return "does not exist";
+    case FileProblem::Denied: return "may not be read (access is denied)";
+    case FileProblem::NotAFile: return "is not a file";
+    default: return "cannot be read";
   }
-  ReadSettingsFile(kDefaultSettingsFile);
-  return true;
+}
+
+// Loads Foliostamp.ini from the current directory, or the named file; the
+// default one may be missing. Opened without waiting and checked on what
+// was opened, so a pipe or a device there never hangs the tool.
+bool LoadSettings(const CliRequest& request, char* error, size_t size) {
+  if (request.noSettings) return true;
+  const char* path = request.settingsPath != nullptr ? request.settingsPath : kDefaultSettingsFile;
+  HeldFile probe;
+  FileProblem problem = OpenHeldFile(path, false, &probe);
+  LetGo(&probe);
+  if (problem == FileProblem::Missing && request.settingsPath == nullptr && FileIsMissing(path)) return true;
+  if (problem == FileProblem::None && ReadSettingsFile(path)) return true;
+  const char* why = SettingsProblemText(problem == FileProblem::None ? FileProblem::Failed : problem);
+  snprintf(error, size, "the settings file '%.200s' %s", path, why);
+  return false;
 }
 
 // Where the settings file's texts are taken as bytes, one that is not
@@ -340,10 +353,7 @@ int RunCommandLine(int argc, char** argv) {
     }
   }
   if (FilesCollide(request, error, sizeof error)) return UsageError(error);
-  if (!LoadSettings(request)) {
-    snprintf(error, sizeof error, "cannot read the settings file '%.200s'", request.settingsPath);
-    return UsageError(error);
-  }
+  if (!LoadSettings(request, error, sizeof error)) return UsageError(error);
   CliRequest applied;
   applied.files = files;
   ParseCliArguments(argc, argv, true, &applied, error, sizeof error);

@@ -12,14 +12,15 @@ FILE* CreateScratchFile(char* path, size_t pathSize) {
   // Creates the file, so that its name is ours.
   if (GetTempFileNameW(folder, L"fst", 0, name) == 0) return nullptr;
   FILE* file = nullptr;
-  if (!WideToUtf8(name, path, pathSize) || (file = _wfopen(name, L"wb")) == nullptr) {
+  if (!WideToUtf8(name, path, pathSize) || (file = _wfopen(name, L"w+b")) == nullptr) {
     DeleteFileW(name);
     return nullptr;
   }
   return file;
 }
 
-void RemoveScratchFile(const char* path) {
+void RemoveScratchFile(FILE* file, const char* path) {
+  fclose(file);
   wchar_t name[kWidePathSize];
   if (Utf8ToWide(path, name, kWidePathSize)) DeleteFileW(name);
 }

@@ -24,5 +24,16 @@ inline constexpr char kLinkedNeedsBackup[] =
     "Error: The file has more than one link, so it is rewritten in place, which needs a backup.\r\n%s\r\n";
 inline constexpr char kStoppedRewrite[] =
     "Error: A job was stopped while it rewrote this file in place, so it may be torn; Undo puts back its text from the backup.\r\n%s\r\n";
+inline constexpr char kChanged[] =
+    "Error: Another program changed the file while the job ran; it was left as that program wrote it.\r\n%s\r\n";
+inline constexpr char kDiskFull[] = "Error: The disk is full; the file was left as it was.\r\n%s\r\n";
+inline constexpr char kNameTooLong[] = "Error: The name is too long for the file system.\r\n%s\r\n";
+inline constexpr char kLinkRefused[] =
+    "Error: A link stands where the job keeps a file of its own; it was not followed.\r\n%s\r\n";
+inline constexpr char kNotOurs[] =
+    "Error: A file the job did not make stands where it keeps one of its own; it was left alone.\r\n%s\r\n";
+inline constexpr char kBackupIsDocument[] = "Error: The backup is the file itself.\r\n%s\r\n%s\r\n";
+inline constexpr char kSharedBackup[] =
+    "Error: Another file beside it would use the same backup.\r\n%s\r\n%s\r\n";
 inline constexpr char kTotal[] = "Total %d pages.";
 inline constexpr char kDoneUndo[] = "Done undo.";

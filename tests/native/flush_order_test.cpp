@@ -79,9 +79,26 @@ int ExpectFlushedAndRenamed(const std::vector<std::string>& calls, const std::st
   int rename = Find(calls, "^rename(at2?)?\\(.*\\." + name + "\\.foliostamp-.*\"" + name + "\"", open);
   EXPECT_GE(flush, 0) << name << "'s scratch file never flushed";
   EXPECT_GT(rename, flush) << name << "'s scratch file renamed before it was flushed";
-  int folder = Find(calls, "^openat?\\(.*O_DIRECTORY", rename);
-  EXPECT_GT(folder, rename) << "the folder is not flushed after " << name << " is renamed";
-  if (folder > 0) EXPECT_GT(Find(calls, "^fsync\\(" + FdOf(calls[folder]) + "\\)", folder), folder);
+  if (rename < 0) return -1;
+  // The folder is flushed after the rename: the folder the rename was made
+  // in (held open since before it, for renameat), or one opened after it.
+  std::smatch at;
+  std::string folderFd;
+  if (std::regex_search(calls[rename], at, std::regex("^renameat2?\\((\\d+), "))) {
+    folderFd = at[1];
+    int opened = -1;
+    for (int i = Find(calls, "^openat?\\(.*O_DIRECTORY"); i >= 0 && i < rename;
+         i = Find(calls, "^openat?\\(.*O_DIRECTORY", i + 1)) {
+      if (FdOf(calls[i]) == folderFd) opened = i;
+    }
+    EXPECT_GE(opened, 0) << name << " was renamed in " << folderFd << ", which is no folder opened before";
+  } else {
+    int folder = Find(calls, "^openat?\\(.*O_DIRECTORY", rename);
+    EXPECT_GT(folder, rename) << "the folder is not flushed after " << name << " is renamed";
+    if (folder > 0) folderFd = FdOf(calls[folder]);
+  }
+  EXPECT_GT(Find(calls, "^fsync\\(" + folderFd + "\\)", rename), rename)
+      << "the folder is not flushed after " << name << " is renamed";
   return rename;
 }
 
