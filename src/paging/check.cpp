@@ -88,7 +88,7 @@ bool TakeFirstLine(PagingJob& job, bool* bom, bool* frontMatter) {
       LinePiece first = {block, lineLength, true, lf != nullptr || length == size, 0};
       // Front matter may also stand below an old number line.
       LinePiece line = AfterByteOrderMark(first);
-      *frontMatter = IsFrontMatterOpener(line) || IsOldNumberLine(line);
+      *frontMatter = IsFrontMatterOpener(line) || IsNumberLine(line);
     }
     TakeFirstLineBytes(&end, block, lineLength);
     if (lf != nullptr) break;

@@ -190,7 +190,7 @@ ReadStatus NumberLinePlace(JobState& job, int32_t page, bool write, bool lineOpe
     if (lineOpen) WriteText(&job.writer, LineEnding(job));
     WriteNumberLine(job, page);
   }
-  if (status == ReadStatus::Piece && IsOldNumberLine(*next)) {
+  if (status == ReadStatus::Piece && IsNumberLine(*next)) {
     status = ReadPiece(&job.reader, next);
     if (status == ReadStatus::Piece && IsEmptyLine(*next)) status = ReadPiece(&job.reader, next);
   }
