@@ -26,6 +26,9 @@ const char* OwnName(const char* path);
 // be opened).
 bool FileIsMissing(const char* path);
 
+// True when something (a file, a folder, a link) is at path itself.
+bool SomethingIsAt(const char* path);
+
 // The size of an open file, or -1 when it cannot be told.
 int64_t OpenFileSize(FILE* file);
 

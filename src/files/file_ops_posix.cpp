@@ -269,6 +269,11 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
 
 bool RemoveFile(const char* path) { return unlink(path) == 0; }
 
+bool SomethingIsAt(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
 bool FolderIsWritable(const char* path) {
   char target[kLongestTarget];
   if (!FollowLinks(path, target, sizeof target)) return false;
@@ -413,8 +418,13 @@ FileProblem MarkRewrite(Replacement* r, const struct stat& document) {
   const char* name = NameIn(mark);
   int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (errno == EEXIST && MarkIsOurs(folder, name, document)) return FileProblem::None;
-    FileProblem problem = errno == EEXIST ? FileProblem::NotOurs : ProblemOf(errno);
+    FileProblem problem = ProblemOf(errno);
+    struct stat there;
+    if (errno == EEXIST) {
+      if (MarkIsOurs(folder, name, document)) return FileProblem::None;
+      bool link = fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode);
+      problem = link ? FileProblem::Link : FileProblem::NotOurs;
+    }
     snprintf(r->scratch, sizeof r->scratch, "%s", mark);
     return problem;
   }

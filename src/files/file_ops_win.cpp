@@ -177,6 +177,11 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
 // trying; the rewrite itself reports a refusal.
 bool FolderIsWritable(const char*) { return true; }
 
+bool SomethingIsAt(const char* path) {
+  WidePath wide(path);
+  return GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool RemoveFile(const char* path) {
   WidePath wide(path);
   return DeleteFileW(wide.text) != 0;
@@ -294,14 +299,6 @@ void RemoveIfLeftOver(const char* path) {
 
 namespace {
 
-uint32_t NextSerial() {
-  static uint32_t counter = 0;
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  counter += 1;
-  return static_cast<uint32_t>(now.QuadPart) ^ (GetCurrentProcessId() << 12) ^
-         (counter * 2654435761u);
-}
 
 // A lock among our own jobs, process-wide in the user's session, named
 // after the document's full path in upper case (Windows names ignore case).

@@ -11,33 +11,23 @@ const char kBookRefused[] =
 const char kBookStopped[] =
     "Error: Not numbered, because an earlier file of the book failed.\r\n";
 
-// Checks one document as its rewrite will, and counts its pages from
-// `start`; the page it ends on is then in job.state.countedEnd. The head is
-// chosen by the document's own encoding, as its writing pass chooses it.
+// Checks one document as its rewrite will (by the routine every rewrite
+// runs), and counts its pages from `start`; the page it ends on is then in
+// job.state.countedEnd. The head is chosen by the document's own encoding,
+// as its writing pass chooses it.
 bool CheckBookDocument(PagingJob& job, const JobInput& input, bool checkOnly, int32_t start) {
   NumberingFrame frame = {start, false, 0};
   BeginPagingJob(job, input, true, frame);
   const char* path = input.markdownPath;
   if (!DeriveBackupPath(job, path)) return false;
-  if (!checkOnly && input.noBackup == 0 && input.keepExistingBackup != 0 &&
-      FileOpensForReading(job.state.backupPath)) {
-    SetResult(job, kBakExists);
-    return false;
-  }
   HeldFile held;
-  FileProblem problem = OpenHeldFile(path, !checkOnly, &held);
-  if (problem != FileProblem::None) {
-    RefuseFor(job, problem, path);
-    return false;
-  }
-  if (!checkOnly && RewriteWasStopped(path)) {
-    LetGo(&held);
-    SetResult(job, kStoppedRewrite, path);
-    return false;
-  }
-  if (!checkOnly && input.noBackup != 0 && held.links > 1) {
-    LetGo(&held);
-    SetResult(job, kLinkedNeedsBackup, path);
+  if (checkOnly) {
+    FileProblem problem = OpenHeldFile(path, false, &held);
+    if (problem != FileProblem::None) {
+      RefuseFor(job, problem, path);
+      return false;
+    }
+  } else if (!MayRewrite(job, path, &held)) {
     return false;
   }
   job.state.source = held.stream;

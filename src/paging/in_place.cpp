@@ -3,36 +3,42 @@
 // the document's place in one step. A document with several hard links is
 // written over in place instead, from its backup, so its links stay.
 
+#include <string.h>
+
 #include "paging/in_place.h"
 #include "paging/job_parts.h"
 #include "paging/result_texts.h"
 
 namespace {
 
+// The refusal for a replacement that could not begin or finish. A full
+// disk is told of the document, which it leaves as it was.
+void SetReplacementResult(PagingJob& job, const Replacement& r, const char* path) {
+  const char* named = r.problem == FileProblem::Full ? job.state.input.markdownPath : ProblemPath(r, path);
+  SetResult(job, FileProblemText(r.problem, true), named);
+}
+
 // The backup, copied into a scratch file beside its name; it must be the
 // whole document. It goes on being written to the disk while the passes
-// run, and takes its name (FinishBackup) before the document changes.
+// run, and takes its name (FinishBackup) before the document changes. It
+// is made new, never through a link, and no more open than the document.
 bool StartBackup(PagingJob& job) {
   const char* path = job.state.input.markdownPath;
-  FileProblem problem = BeginReplacement(job.state.backupPath, ReplaceWay::Rename, &job.backup);
-  if (problem != FileProblem::None) {
-    if (problem == FileProblem::Denied || problem == FileProblem::NotAFile) {
-      RefuseFor(job, problem, job.state.backupPath);
-    } else {
-      SetResult(job, kWriteFailed, job.state.backupPath);
-    }
+  const char* backupPath = job.state.backupPath;
+  if (BeginReplacement(backupPath, ReplaceWay::Backup, &job.backup, &job.document) != FileProblem::None) {
+    SetReplacementResult(job, job.backup, backupPath);
     return false;
   }
   int64_t copied = 0;
   if (!CopyIntoReplacement(job.document.stream, &job.backup, &copied)) {
     AbandonReplacement(&job.backup);
-    SetResult(job, kWriteFailed, job.state.backupPath);
+    SetReplacementResult(job, job.backup, backupPath);
     return false;
   }
-  // Someone else wrote the document meanwhile: it is not what was copied.
-  if (copied != job.document.size || PathFileSize(path) != job.document.size) {
+  // Another program wrote the document meanwhile: it is not what was copied.
+  if (copied != job.document.size || !HeldFileUnchanged(&job.document, path)) {
     AbandonReplacement(&job.backup);
-    SetResult(job, kBusyCopy, path, job.state.backupPath);
+    SetResult(job, kChanged, path);
     return false;
   }
   StartWriteBack(&job.backup);
@@ -42,29 +48,54 @@ bool StartBackup(PagingJob& job) {
 // The backup flushed and in its place; nothing to do without one.
 bool FinishBackup(PagingJob& job) {
   if (job.backup.stream == nullptr || FinishReplacement(&job.backup)) return true;
-  SetResult(job, kWriteFailed, job.state.backupPath);
+  SetReplacementResult(job, job.backup, job.state.backupPath);
   return false;
 }
 
-// The backup is taken unless the user chose to have none; a document with
-// several hard links is rewritten in place and always needs one.
-bool BackUpIfAsked(PagingJob& job) {
+// The Markdown names whose backup is the same file as ours: a document
+// beside it with one of these would share it.
+const char* const kMarkdownExtensions[] = {".md", ".mdx", ".mdown", ".mdwn", ".mdtxt", ".mdtext"};
+
+// Another document beside path whose backup name is ours, into other;
+// looks at those few names only, never at the whole folder.
+bool SharesBackup(const char* path, char* other, size_t size) {
+  const char* dot = strrchr(OwnName(path), '.');
+  if (dot == nullptr) return false;
+  int stem = static_cast<int>(dot - path);
+  for (const char* extension : kMarkdownExtensions) {
+    if (strcmp(dot, extension) == 0) continue;
+    int written = snprintf(other, size, "%.*s%s", stem, path, extension);
+    if (written > 0 && static_cast<size_t>(written) < size && SomethingIsAt(other)) return true;
+  }
+  return false;
+}
+
+// The backup rules: taken unless the user chose to have none, and then a
+// file of its own; a document with several hard links is rewritten in
+// place and always needs one.
+bool BackupAllowsRewrite(PagingJob& job, const HeldFile& held) {
   const char* path = job.state.input.markdownPath;
+  const char* backupPath = job.state.backupPath;
   if (job.state.input.noBackup != 0) {
-    if (job.document.links <= 1) return true;
+    if (held.links <= 1) return true;
     SetResult(job, kLinkedNeedsBackup, path);
     return false;
   }
-  if (job.state.input.keepExistingBackup != 0 && FileOpensForReading(job.state.backupPath)) {
+  if (job.state.input.keepExistingBackup != 0 && FileOpensForReading(backupPath)) {
     SetResult(job, kBakExists);
     return false;
   }
   // A backup that is the document itself (a link) would be its only copy.
-  if (SameExistingFile(path, job.state.backupPath)) {
-    SetResult(job, kBusyCopy, path, job.state.backupPath);
+  if (SameExistingFile(path, backupPath)) {
+    SetResult(job, kBackupIsDocument, path, backupPath);
     return false;
   }
-  return StartBackup(job);
+  char other[kPathBufferSize + 16];
+  if (SharesBackup(path, other, sizeof other)) {
+    SetResult(job, kSharedBackup, path, other);
+    return false;
+  }
+  return true;
 }
 
 // What the passes read: the held document, which stays as it is until its
@@ -106,7 +137,10 @@ JobReport WritingFailed(PagingJob& job) {
   AbandonReplacement(&job.replacement);
   LetGo(&job.document);
   if (!inPlace) {
-    SetResult(job, kLeftAsItWas, path);
+    // Another program's text or a full disk: said as it is.
+    FileProblem problem = job.replacement.problem;
+    bool told = problem == FileProblem::Changed || problem == FileProblem::Full;
+    SetResult(job, told ? FileProblemText(problem, true) : kLeftAsItWas, path);
   } else {
     bool restored = CopyFileReplacing(job.state.backupPath, path) == CopyOutcome::Copied;
     if (restored) ClearRewriteMark(path);
@@ -125,26 +159,26 @@ JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
   const char* path = job.state.input.markdownPath;
   job.backup.stream = nullptr;
   job.backup.marked = false;
+  job.backup.folder = -1;
   job.backup.scratch[0] = '\0';
   job.replacement.stream = nullptr;
   job.replacement.inPlace = false;
   job.replacement.marked = false;
+  job.replacement.folder = -1;
   job.replacement.scratch[0] = '\0';
-  FileProblem held = OpenHeldFile(path, true, &job.document);
-  if (held != FileProblem::None) return RefuseFor(job, held, path);
-  // Its backup is then the only whole copy: nothing may replace it.
-  if (RewriteWasStopped(path)) return Stop(job, Refuse(job, kStoppedRewrite, path));
-  RemoveLeftScratchFiles(path);
-  RemoveLeftScratchFiles(job.state.backupPath);
-  if (!BackUpIfAsked(job)) return Stop(job, Report(job, JobOutcome::Refused));
+  job.state.source = nullptr;
+  if (!MayRewrite(job, path, &job.document)) return Stop(job, Report(job, JobOutcome::Refused));
+  if (job.state.input.noBackup == 0 && !StartBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
   // Written in place, the document is read from its backup, which must be
   // on the disk first, and is held by the writing itself.
   if (job.document.links > 1) {
     if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
     EndHoldBeforeReplacing(&job.document);
   }
-  FileProblem begun = BeginReplacement(path, ReplaceWay::InPlaceWhenLinked, &job.replacement);
-  if (begun != FileProblem::None) return Stop(job, RefuseFor(job, begun, path));
+  if (BeginReplacement(path, ReplaceWay::InPlaceWhenLinked, &job.replacement, &job.document) != FileProblem::None) {
+    SetReplacementResult(job, job.replacement, path);
+    return Stop(job, Report(job, JobOutcome::Refused));
+  }
   if (!OpenInPlaceSource(job)) return Stop(job, Report(job, JobOutcome::Refused));
   if (pass == nullptr) {
     if (!Count(job)) return Stop(job, Refuse(job, kReadFailed, path));
@@ -166,6 +200,26 @@ JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
 }
 
 }  // namespace
+
+// One routine for every job that rewrites a document (Execute, Delete,
+// verify --fix, each chapter of a book): the document held (a file, ours
+// to write, in a folder we may write), no stopped rewrite, the backup's
+// rules.
+bool MayRewrite(PagingJob& job, const char* path, HeldFile* held) {
+  FileProblem problem = OpenHeldFile(path, true, held);
+  if (problem == FileProblem::None && !FolderIsWritable(path)) problem = FileProblem::Denied;
+  if (problem != FileProblem::None) {
+    LetGo(held);
+    SetResult(job, FileProblemText(problem, false), path);
+    return false;
+  }
+  // Its backup is then the only whole copy: nothing may replace it.
+  bool allowed = !RewriteWasStopped(path);
+  if (!allowed) SetResult(job, kStoppedRewrite, path);
+  allowed = allowed && BackupAllowsRewrite(job, *held);
+  if (!allowed) LetGo(held);
+  return allowed;
+}
 
 JobReport RewriteInPlace(PagingJob& job, const JobInput& input, bool inserting,
                          NumberingFrame frame) {

@@ -97,8 +97,10 @@ void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, Numbe
 NumberingFrame SingleDocument(const JobInput& input);
 // The backup's name beside the document into the state's backupPath, or a refusal.
 bool DeriveBackupPath(PagingJob& job, const char* markdownPath);
-// Opens a document to read it as it is; false with the refusal set.
-bool OpenSource(PagingJob& job, const char* path);
+// Opens a document to read it as it is; false with the refusal set. With
+// held, the opened file is kept there too (its stamp, for what the job
+// makes from it).
+bool OpenSource(PagingJob& job, const char* path, HeldFile* held = nullptr);
 // A file, or standard input kept in a scratch file for the second pass.
 bool OpenPlainSource(PagingJob& job, const char* path);
 void CloseSource(PagingJob& job);
@@ -114,6 +116,11 @@ const char* OutputName(const char* path);
 // --- in place
 JobReport RewriteInPlace(PagingJob& job, const JobInput& input, bool inserting,
                          NumberingFrame frame);
+// Whether the document at path may be rewritten, by one set of rules for
+// every job that rewrites one (the state's input and backupPath set): true
+// with the document held in *held (the caller lets it go), false with the
+// refusal set.
+bool MayRewrite(PagingJob& job, const char* path, HeldFile* held);
 
 // --- check
 JobReport CheckDocument(PagingJob& job, const JobInput& input, NumberingFrame frame);

@@ -1,5 +1,6 @@
 // The job's start and result, and what its passes read: the document, or
 // standard input kept in a scratch file for the second pass.
+#include <errno.h>
 #include <string.h>
 
 #include "common/numbers.h"
@@ -15,7 +16,10 @@ constexpr size_t kWriteBackStep = 16u << 20;
 bool WriteToReplacement(void* context, const char* data, size_t length) {
   WriteBack& w = *static_cast<WriteBack*>(context);
   Replacement* r = w.replacement;
-  if (fwrite(data, 1, length, r->stream) != length) return false;
+  if (fwrite(data, 1, length, r->stream) != length) {
+    r->problem = IsDiskFull(errno) ? FileProblem::Full : FileProblem::Failed;
+    return false;
+  }
   w.sinceWriteBack += length;
   if (w.sinceWriteBack >= kWriteBackStep) {
     StartWriteBack(r);
@@ -47,15 +51,7 @@ JobReport Done(PagingJob& job) {
 }
 
 JobReport RefuseFor(PagingJob& job, FileProblem problem, const char* path) {
-  switch (problem) {
-    case FileProblem::Missing: return Refuse(job, kMissing, path);
-    case FileProblem::Busy: return Refuse(job, kBusyOpen, path);
-    case FileProblem::Denied: return Refuse(job, kDenied, path);
-    case FileProblem::NotAFile: return Refuse(job, kNotAFile, path);
-    case FileProblem::None:
-    case FileProblem::Failed: break;
-  }
-  return Refuse(job, kReadFailed, path);
+  return Refuse(job, FileProblemText(problem, false), path);
 }
 
 bool PrepareTexts(PagingJob& job) {
@@ -113,7 +109,7 @@ bool DeriveBackupPath(PagingJob& job, const char* markdownPath) {
   return false;
 }
 
-bool OpenSource(PagingJob& job, const char* path) {
+bool OpenSource(PagingJob& job, const char* path, HeldFile* held) {
   HeldFile file;
   FileProblem problem = OpenHeldFile(path, false, &file);
   if (problem != FileProblem::None) {
@@ -121,6 +117,7 @@ bool OpenSource(PagingJob& job, const char* path) {
     return false;
   }
   job.state.source = file.stream;
+  if (held != nullptr) *held = file;
   return true;
 }
 

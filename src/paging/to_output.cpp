@@ -16,16 +16,16 @@ bool FinishOutput(PagingJob& job, FILE* file) {
   return false;
 }
 
-JobReport RefuseOutput(PagingJob& job, FileProblem problem, const char* outputPath) {
-  if (problem == FileProblem::Denied || problem == FileProblem::NotAFile) {
-    return RefuseFor(job, problem, outputPath);
-  }
-  return Refuse(job, kWriteFailed, outputPath);
+JobReport RefuseOutput(PagingJob& job, const Replacement& r, const char* outputPath) {
+  return Refuse(job, FileProblemText(r.problem, true), ProblemPath(r, outputPath));
 }
 
 JobReport RunToOutput(PagingJob& job, const char* outputPath) {
   const char* source = job.state.input.markdownPath;
-  if (!OpenPlainSource(job, source)) return Report(job, JobOutcome::Refused);
+  // The document's own file, so that a new output is no more open than it.
+  HeldFile document = {};
+  bool opened = strcmp(source, "-") == 0 ? OpenPlainSource(job, source) : OpenSource(job, source, &document);
+  if (!opened) return Report(job, JobOutcome::Refused);
   if (!Count(job)) {
     CloseSource(job);
     return Refuse(job, kReadFailed, InputName(source));
@@ -40,10 +40,10 @@ JobReport RunToOutput(PagingJob& job, const char* outputPath) {
       CloseSource(job);
       return Refuse(job, kTooLong);
     }
-    FileProblem problem = BeginReplacement(outputPath, ReplaceWay::ThroughOtherKinds, &job.output);
-    if (problem != FileProblem::None) {
+    const HeldFile* origin = document.stream != nullptr ? &document : nullptr;
+    if (BeginReplacement(outputPath, ReplaceWay::ThroughOtherKinds, &job.output, origin) != FileProblem::None) {
       CloseSource(job);
-      return RefuseOutput(job, problem, outputPath);
+      return RefuseOutput(job, job.output, outputPath);
     }
     stream = job.output.stream;
   }
@@ -52,6 +52,7 @@ JobReport RunToOutput(PagingJob& job, const char* outputPath) {
   bool written = RestartSource(job) && FinishOutput(job, stream);
   if (!written && stream != stdout) AbandonReplacement(&job.output);
   CloseSource(job);
+  if (!written && stream != stdout && job.output.problem == FileProblem::Full) return Refuse(job, kDiskFull, outputPath);
   if (!written) return Refuse(job, kWriteFailed, OutputName(outputPath));
   return Done(job);
 }

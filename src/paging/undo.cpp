@@ -17,33 +17,30 @@ FileProblem HoldDocument(UndoJob& job, const char* path) {
   return problem == FileProblem::Missing && FileIsMissing(path) ? FileProblem::None : problem;
 }
 
-const char* RefusalFor(FileProblem problem) {
-  switch (problem) {
-    case FileProblem::Busy: return kBusyOpen;
-    case FileProblem::Denied: return kDenied;
-    case FileProblem::NotAFile: return kNotAFile;
-    default: return kReadFailed;
-  }
+void SetRefusal(UndoJob& job, FileProblem problem, bool writing, const char* path) {
+  snprintf(job.resultText, sizeof job.resultText, FileProblemText(problem, writing), path);
 }
 
 // The backup's bytes in the document's place; false with the text set.
+// The backup is read only as a file of its own, never through a link; a
+// document Undo brings back is no more open than its backup.
 bool Restore(UndoJob& job, const char* markdownPath) {
-  FileProblem problem = OpenHeldFile(job.backupPath, false, &job.backup);
+  FileProblem problem = OpenOwnFile(job.backupPath, &job.backup);
   if (problem == FileProblem::Missing) {
     snprintf(job.resultText, sizeof job.resultText, kNoBakFile);
     return false;
   }
   if (problem != FileProblem::None) {
-    snprintf(job.resultText, sizeof job.resultText, RefusalFor(problem), job.backupPath);
+    SetRefusal(job, problem, false, job.backupPath);
     return false;
   }
+  // An existing document must still be as it was held; a missing one is
+  // made with its backup's permission bits.
+  const HeldFile* origin = job.document.stream != nullptr ? &job.document : &job.backup;
   if (job.document.links > 1) EndHoldBeforeReplacing(&job.document);
-  problem = BeginReplacement(markdownPath, ReplaceWay::InPlaceWhenLinked, &job.replacement);
-  if (problem != FileProblem::None) {
-    snprintf(job.resultText, sizeof job.resultText, RefusalFor(problem), markdownPath);
-    if (problem == FileProblem::Failed) {
-      snprintf(job.resultText, sizeof job.resultText, kWriteFailed, markdownPath);
-    }
+  if (BeginReplacement(markdownPath, ReplaceWay::InPlaceWhenLinked, &job.replacement, origin) !=
+      FileProblem::None) {
+    SetRefusal(job, job.replacement.problem, true, ProblemPath(job.replacement, markdownPath));
     LetGo(&job.backup);
     return false;
   }
@@ -54,7 +51,7 @@ bool Restore(UndoJob& job, const char* markdownPath) {
   EndHoldBeforeReplacing(&job.document);
   if (!ok) AbandonReplacement(&job.replacement);
   if (!ok || !FinishReplacement(&job.replacement)) {
-    snprintf(job.resultText, sizeof job.resultText, kWriteFailed, markdownPath);
+    SetRefusal(job, job.replacement.problem, true, markdownPath);
     return false;
   }
   return true;
@@ -71,9 +68,8 @@ void UndoFromBackup(const JobInput& input, JobEnding ending, void* context) {
   if (name != BackupName::Made) {
     snprintf(job.resultText, sizeof job.resultText, kTooLong);
   } else if ((problem = HoldDocument(job, markdownPath)) != FileProblem::None) {
-    snprintf(job.resultText, sizeof job.resultText, RefusalFor(problem), markdownPath);
+    SetRefusal(job, problem, false, markdownPath);
   } else {
-    RemoveLeftScratchFiles(markdownPath);
     if (Restore(job, markdownPath)) {
       ClearRewriteMark(markdownPath);  // whole again, whatever stopped before
       snprintf(job.resultText, sizeof job.resultText, kDoneUndo);
