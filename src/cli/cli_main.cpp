@@ -265,6 +265,11 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
     bool checkOnly = request.command == CliCommand::Check;
     NumberBook(input, paths, request.fileCount, checkOnly, checkOnly ? PrintCheck : PrintEnding, &run);
   } else {
+    // Many documents rewritten in their places: each folder is flushed once,
+    // after the last of them.
+    bool inPlace = request.outputPath == nullptr &&
+                   (request.command == CliCommand::Execute || request.command == CliCommand::Delete);
+    input.folderFlushLater = inPlace && request.fileCount > 1 ? 1 : 0;
     for (int i = 0; i < request.fileCount; ++i) {
       input.markdownPath = paths[i];
       switch (request.command) {
@@ -285,6 +290,7 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
         case CliCommand::None: break;
       }
     }
+    if (input.folderFlushLater != 0) FlushFoldersOf(paths, request.fileCount);
   }
   if (request.command == CliCommand::Check) return run.anyDiffers ? kExitRefused : kExitDone;
   return run.allDone ? kExitDone : kExitRefused;
@@ -299,15 +305,16 @@ int RunWithStandardInput(const CliRequest& request, const char** paths, const ch
     if (request.command == CliCommand::Check && strcmp(paths[i], "-") == 0) spooled = i;
   }
   if (spooled < 0) return RunJobs(request, paths, names);
-  static char spoolPath[4096];
-  if (!SpoolStandardInput(spoolPath, sizeof spoolPath)) {
+  // Named: check takes only a name ending in ".md".
+  static Spool spool;
+  if (!SpoolStandardInput(&spool, false)) {
     PrintUtf8(stderr, "standard input: Error: It cannot be read, or no scratch file can hold it.\n");
     return kExitRefused;
   }
-  paths[spooled] = spoolPath;
+  paths[spooled] = spool.path;
   names[spooled] = kStandardInputName;
   int exitCode = RunJobs(request, paths, names);
-  RemoveFile(spoolPath);
+  EndSpool(&spool);
   return exitCode;
 }
 

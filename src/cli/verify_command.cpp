@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "cli/cli_platform.h"
-#include "cli/verify_scratch.h"
 #include "files/file_ops.h"
 #include "verify/verify_report.h"
 #include "verify/verify_run.h"
@@ -70,32 +69,16 @@ int Report(const VerifyRun& run, const char* markdownPath, const char* pdfPath) 
   return ReportVerdictOf(run) == ReportVerdict::Agree ? kExitAgree : kExitDisagree;
 }
 
-// Copies standard input to a scratch file in blocks, so that a document of
-// any size is read as a file is. Null when it cannot be kept.
-FILE* SpoolStandardInput(char* path, size_t pathSize) {
-  FILE* scratch = CreateScratchFile(path, pathSize);
-  if (scratch == nullptr) return nullptr;
-  static char block[1 << 16];
-  bool ok = true;
-  size_t got;
-  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) {
-    ok = fwrite(block, 1, got, scratch) == got;
-  }
-  ok = ok && !ferror(stdin) && fflush(scratch) == 0;
-  if (ok) return scratch;
-  RemoveScratchFile(scratch, path);
-  return nullptr;
-}
-
+// Standard input is kept in a scratch file in blocks, so that a document of
+// any size is read as a file is.
 int VerifyStandardInput(const char* pdfPath, VerifyRun* run) {
-  char path[4096];
-  FILE* scratch = SpoolStandardInput(path, sizeof path);
-  if (scratch == nullptr) {
+  static Spool spool;
+  if (!SpoolStandardInput(&spool, true)) {
     Say(stderr, "Error: The Markdown text cannot be read from standard input.\n");
     return kExitDisagree;
   }
-  RunVerify(path, pdfPath, false, run);
-  RemoveScratchFile(scratch, path);
+  RunVerify(spool.path, pdfPath, false, run);
+  EndSpool(&spool);
   return Report(*run, kStandardInputName, pdfPath);
 }
 

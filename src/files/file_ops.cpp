@@ -51,6 +51,12 @@ bool IsDiskFull(int error) {
   return error == ENOSPC;
 }
 
+namespace {
+
+size_t NameStartOf(const char* path) { return static_cast<size_t>(OwnName(path) - path); }
+
+}  // namespace
+
 bool SameFile(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.index == b.index; }
 
 bool SameStamp(const FileStamp& a, const FileStamp& b) {
@@ -70,6 +76,24 @@ void RemoveLeftScratchFiles(const char* path) {
   for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
     char scratch[kLongestTarget];
     if (FormScratchPath(target, slot, scratch, sizeof scratch)) RemoveIfLeftOver(scratch);
+  }
+}
+
+// Paths in one folder come together as a shell expands them, so a folder
+// is flushed again only when it differs from the one before.
+void FlushFoldersOf(const char* const* paths, int count) {
+  char last[kLongestTarget];
+  size_t lastLength = 0;
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    char target[kLongestTarget];
+    if (!FollowLinks(paths[i], target, sizeof target)) continue;
+    size_t folder = NameStartOf(target);
+    if (any && folder == lastLength && strncmp(target, last, folder) == 0) continue;
+    FlushFolderOf(target);
+    memcpy(last, target, folder);
+    lastLength = folder;
+    any = true;
   }
 }
 

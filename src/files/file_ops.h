@@ -14,6 +14,21 @@ FILE* OpenSharedForReading(const char* path);
 // null when none can be made.
 FILE* OpenScratchFile(char* buffer, size_t bufferSize);
 
+// Standard input kept in a scratch file for what reads a document by its
+// path (check -, verify -): the one home of that copy. path opens the copy
+// while file stays open. With unnamed, and where the system can (Linux),
+// the copy has no name in any folder (path goes through /proc), so a killed
+// run leaves nothing; otherwise it is a new file, mode 0600, in the folder
+// for temporary files, its name ending in ".md". EndSpool closes and
+// removes it.
+struct Spool {
+  FILE* file;
+  char path[1100];
+  bool named;
+};
+bool SpoolStandardInput(Spool* spool, bool unnamed);
+void EndSpool(Spool* spool);
+
 // True when path opens for reading as a regular file. Never waits: a pipe
 // or a device is no file here.
 bool FileOpensForReading(const char* path);
@@ -171,6 +186,8 @@ struct Replacement {
   bool expecting;                // the target must still be `expected`
   FileStamp expected;
   FileProblem problem;           // why the last step failed
+  bool folderFlushLater;         // set after BeginReplacement: the caller
+                                 // flushes the folder (FlushFolderOf)
   intptr_t folder;               // the target's folder, opened once (POSIX)
 };
 
@@ -199,6 +216,14 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r,
 // its old text unless the replacement was in place. A target another
 // program changed meanwhile is left as it is (Changed).
 bool FinishReplacement(Replacement* r);
+
+// Flushes the folder of the file path names (links followed), so that
+// renames made in it last; false when it cannot.
+bool FlushFolderOf(const char* path);
+
+// Flushes the folder of each of the files once, after many were replaced
+// with folderFlushLater.
+void FlushFoldersOf(const char* const* paths, int count);
 
 // Asks the system to start putting what the replacement holds so far on
 // the disk, so that the flush at the end has less left to wait for. Does

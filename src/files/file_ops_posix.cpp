@@ -83,19 +83,17 @@ bool StatPath(const char* path, struct stat* info) { return stat(path, info) == 
 // The folder part of a path and its last name, for paths that need not
 // exist: the folder resolved, the name as given.
 bool ResolvedName(const char* path, char* out, size_t outSize) {
-  const char* slash = strrchr(path, '/');
+  const char* name = OwnName(path);
   char folder[PATH_MAX];
-  const char* name = path;
-  if (slash == nullptr) {
+  if (name == path) {
     folder[0] = '.';
     folder[1] = '\0';
   } else {
-    size_t length = static_cast<size_t>(slash - path);
+    size_t length = static_cast<size_t>(name - path) - 1;
     if (length == 0) length = 1;  // the root
     if (length >= sizeof folder) return false;
     memcpy(folder, path, length);
     folder[length] = '\0';
-    name = slash + 1;
   }
   char resolved[PATH_MAX];
   if (realpath(folder, resolved) == nullptr) return false;
@@ -184,6 +182,48 @@ FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
   }
   setvbuf(file, buffer, _IOFBF, bufferSize);
   return file;
+}
+
+bool SpoolStandardInput(Spool* spool, bool unnamed) {
+  static char block[1 << 16];
+  spool->file = nullptr;
+  spool->named = false;
+  const char* folder = getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+  int length = snprintf(spool->path, sizeof spool->path, "%s/foliostamp-stdin-XXXXXX.md", folder);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof spool->path) return false;
+  int fd = mkstemps(spool->path, 3);  // mode 0600: the text is the user's own
+  if (fd < 0) return false;
+  spool->named = true;
+#if defined(__linux__)
+  // Opening /proc/self/fd/N opens the file anew, name or none.
+  if (unnamed) {
+    unlink(spool->path);
+    snprintf(spool->path, sizeof spool->path, "/proc/self/fd/%d", fd);
+    spool->named = false;
+  }
+#else
+  (void)unnamed;
+#endif
+  spool->file = fdopen(fd, "w+b");
+  if (spool->file == nullptr) {
+    close(fd);
+    EndSpool(spool);
+    return false;
+  }
+  bool ok = true;
+  size_t got;
+  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
+  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
+  if (!ok) EndSpool(spool);
+  return ok;
+}
+
+void EndSpool(Spool* spool) {
+  if (spool->file != nullptr) fclose(spool->file);
+  spool->file = nullptr;
+  if (spool->named) unlink(spool->path);
+  spool->named = false;
 }
 
 void PauseMilliseconds(int milliseconds) {
@@ -481,8 +521,7 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
     ssize_t length = readlink(current, link, sizeof link - 1);
     if (length <= 0) return false;
     link[length] = '\0';
-    const char* slash = strrchr(current, '/');
-    size_t folder = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - current) + 1;
+    size_t folder = link[0] == '/' ? 0 : static_cast<size_t>(OwnName(current) - current);
     if (folder + static_cast<size_t>(length) >= sizeof current) return false;
     memmove(current + folder, link, static_cast<size_t>(length) + 1);
   }
@@ -595,6 +634,7 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, c
   r->clearsMark = false;
   r->expecting = false;
   r->problem = FileProblem::None;
+  r->folderFlushLater = false;
   r->folder = -1;
   r->scratch[0] = '\0';
   if (way == ReplaceWay::Backup) {
@@ -741,7 +781,7 @@ bool FinishReplacement(Replacement* r) {
     r->scratch[0] = '\0';
     char mark[kLongestTarget];
     if (r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) unlinkat(folder, NameIn(mark), 0);
-    ok = FlushFolder(folder);
+    ok = r->folderFlushLater || FlushFolder(folder);
     if (!ok) r->problem = FileProblem::Failed;
     CloseFolder(r);
     return ok;
@@ -751,6 +791,16 @@ bool FinishReplacement(Replacement* r) {
   r->scratch[0] = '\0';
   CloseFolder(r);
   return false;
+}
+
+bool FlushFolderOf(const char* path) {
+  char target[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target)) return false;
+  int folder = OpenFolder(target, static_cast<size_t>(OwnName(target) - target));
+  if (folder < 0) return false;
+  bool ok = FlushFolder(folder);
+  close(folder);
+  return ok;
 }
 
 void StartWriteBack(Replacement* r) {

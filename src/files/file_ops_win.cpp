@@ -74,6 +74,7 @@ FILE* OpenSharedForReading(const char* path) {
 
 void PauseMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
+
 FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
   wchar_t folder[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
@@ -260,9 +261,14 @@ bool StampOfPath(const wchar_t* path, FileStamp* stamp) {
   return ok;
 }
 
+// The folder's own entry for the name, so a link (also one to nothing) is
+// seen as a link, never followed.
 bool IsLink(const wchar_t* path) {
-  DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace
@@ -455,6 +461,7 @@ FileProblem OpenOwnFile(const char* path, HeldFile* held) {
   held->stamp = FileStamp{};
   held->jobLock = nullptr;
   WidePath wide(path);
+  if (IsLink(wide.text)) return FileProblem::Link;
   HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError());
@@ -504,6 +511,7 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, c
   r->clearsMark = false;
   r->expecting = false;
   r->problem = FileProblem::None;
+  r->folderFlushLater = false;
   r->folder = -1;
   r->scratch[0] = '\0';
   if (way == ReplaceWay::Backup) {
@@ -517,7 +525,7 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, c
   }
   WidePath target(r->target);
   DWORD attributes = GetFileAttributesW(target.text);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if (IsLink(target.text)) {
     // A backup's name is ours: a link or a junction there is never followed.
     snprintf(r->scratch, sizeof r->scratch, "%s", r->target);
     return Fail(r, FileProblem::Link);
@@ -665,6 +673,9 @@ bool FinishReplacement(Replacement* r) {
 
 void StartWriteBack(Replacement*) {}
 
+// MOVEFILE_WRITE_THROUGH makes each rename last by itself.
+bool FlushFolderOf(const char*) { return true; }
+
 void AbandonReplacement(Replacement* r) {
   bool written = true;
   if (r->stream != nullptr) {
@@ -728,4 +739,49 @@ void ClearRewriteMark(const char* path) {
   wchar_t mark[kWidePathSize];
   FileStamp document;
   if (FindMark(path, mark, &document) && MarkIsOurs(mark, document)) DeleteFileW(mark);
+}
+
+// A new file in the folder for temporary files; Windows lets no other
+// opening of a delete-on-close file read it by its name, so it is named
+// and removed when the run ends.
+bool SpoolStandardInput(Spool* spool, bool) {
+  static wchar_t folder[MAX_PATH + 1];
+  static wchar_t widePath[kWidePathSize];
+  static char block[1 << 16];
+  spool->file = nullptr;
+  spool->named = false;
+  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return false;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    _snwprintf(widePath, kWidePathSize, L"%lsfoliostamp-stdin-%lu-%u.md", folder, GetCurrentProcessId(), attempt);
+    widePath[kWidePathSize - 1] = L'\0';
+    file = CreateFileW(widePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  spool->named = WideToUtf8(widePath, spool->path, sizeof spool->path);
+  spool->file = StreamOf(file, _O_RDWR | _O_BINARY, "w+b");
+  if (!spool->named || spool->file == nullptr) {
+    if (spool->file != nullptr) fclose(spool->file);
+    spool->file = nullptr;
+    DeleteFileW(widePath);
+    spool->named = false;
+    return false;
+  }
+  bool ok = true;
+  size_t got;
+  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
+  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
+  if (!ok) EndSpool(spool);
+  return ok;
+}
+
+void EndSpool(Spool* spool) {
+  if (spool->file != nullptr) fclose(spool->file);
+  spool->file = nullptr;
+  WidePath wide(spool->path);
+  if (spool->named) DeleteFileW(wide.text);
+  spool->named = false;
 }

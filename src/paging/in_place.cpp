@@ -179,6 +179,7 @@ JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
     SetReplacementResult(job, job.replacement, path);
     return Stop(job, Report(job, JobOutcome::Refused));
   }
+  job.replacement.folderFlushLater = job.state.input.folderFlushLater != 0;
   if (!OpenInPlaceSource(job)) return Stop(job, Report(job, JobOutcome::Refused));
   if (pass == nullptr) {
     if (!Count(job)) return Stop(job, Refuse(job, kReadFailed, path));

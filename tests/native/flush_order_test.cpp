@@ -6,6 +6,7 @@
 // scratch file in blocks.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -133,6 +134,47 @@ TEST_F(FlushOrderTest, StandardInputIsSpooledInBlocks) {
   for (const std::string& call : calls) writes += call.rfind("write(", 0) == 0 ? 1 : 0;
   EXPECT_LT(writes, 20) << "writes for 20000 lines of standard input";
   EXPECT_EQ(ReadFileBytes(folder.Path("out.md")), text);
+}
+
+// Many documents rewritten in one run: each one's scratch file is flushed
+// before it takes the document's place, and their folder is flushed once,
+// after the last of them.
+TEST_F(FlushOrderTest, ManyDocumentsFlushTheirFolderOnce) {
+  std::string arguments = "execute --no-settings --no-backup";
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back("doc" + std::to_string(i) + ".md");
+    WriteFileBytes(folder.Path(names.back()), "# Part\n" + kBreak + "\nmore\n");
+    arguments += " " + names.back();
+  }
+  std::vector<std::string> calls = Trace(arguments);
+  int lastRename = -1;
+  for (const std::string& name : names) {
+    int open = Find(calls, "^openat?\\(.*\"\\." + name + "\\.foliostamp-[0-9a-f]{8}\\.tmp\", .*O_EXCL");
+    ASSERT_GE(open, 0) << name;
+    int flush = Find(calls, "^f(data)?sync\\(" + FdOf(calls[open]) + "\\)", open);
+    int rename = Find(calls, "^rename(at2?)?\\(.*\\." + name + "\\.foliostamp-.*\"" + name + "\"", open);
+    EXPECT_GE(flush, 0) << name;
+    EXPECT_GT(rename, flush) << name << " took its place before it was flushed";
+    lastRename = std::max(lastRename, rename);
+  }
+  // The descriptors that are folders at each point of the run.
+  std::vector<std::string> folders;
+  std::vector<int> folderFlushes;
+  std::regex opened("^openat?\\(.*= (\\d+)");
+  std::regex flushed("^fsync\\((\\d+)\\)");
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    std::smatch match;
+    if (std::regex_search(calls[i], match, opened)) {
+      folders.erase(std::remove(folders.begin(), folders.end(), match[1].str()), folders.end());
+      if (calls[i].find("O_DIRECTORY") != std::string::npos) folders.push_back(match[1]);
+    } else if (std::regex_search(calls[i], match, flushed) &&
+               std::find(folders.begin(), folders.end(), match[1].str()) != folders.end()) {
+      folderFlushes.push_back(i);
+    }
+  }
+  ASSERT_EQ(folderFlushes.size(), 1u) << "the folder is flushed once for the whole run";
+  EXPECT_GT(folderFlushes[0], lastRename) << "the folder is flushed before the last document took its place";
 }
 
 }  // namespace
