@@ -190,4 +190,38 @@ TEST_F(CliFilesTest, ABookWithAChapterTheUserMayNotWriteChangesNothing) {
   EXPECT_FALSE(FileExists(folder.Path("ch2.bak")));
 }
 
+// No space left when the new text is written (the first write the job
+// makes fails as a full disk does): the cause is told and the file is left
+// as it was, with no scratch file beside it.
+TEST_F(CliFilesTest, AFullDiskIsTold) {
+  if (system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string text = "# One\n" + kBreak + "\n# Two\n";
+  struct Case {
+    const char* arguments;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"execute --no-settings --no-backup doc.md", "doc.md"},
+      {"execute --no-settings -o out.md doc.md", "out.md"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(folder.Path("doc.md"), text);
+    std::string command = "cd '" + folder.root() +
+                          "' && strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC:when=1 '" +
+                          Tool() + "' " + c.arguments + " >out.txt 2>err.txt";
+    int status = system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.arguments;
+    EXPECT_EQ(ReadFileBytes(folder.Path("err.txt")),
+              std::string("Error: The disk is full; the file was left as it was.\n") + c.named + "\n")
+        << c.arguments;
+    EXPECT_EQ(ReadFileBytes(folder.Path("doc.md")), text) << c.arguments;
+    EXPECT_FALSE(FileExists(folder.Path("out.md"))) << c.arguments;
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.root())) {
+      left += entry.path().filename().string().find("foliostamp-") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0) << c.arguments << ": a scratch file was left";
+  }
+}
+
 }  // namespace
