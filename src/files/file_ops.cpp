@@ -70,15 +70,6 @@ bool FormRewriteMarkText(const FileStamp& document, char* out, size_t outSize) {
   return written > 0 && static_cast<size_t>(written) < outSize;
 }
 
-void RemoveLeftScratchFiles(const char* path) {
-  char target[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target)) return;
-  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
-    char scratch[kLongestTarget];
-    if (FormScratchPath(target, slot, scratch, sizeof scratch)) RemoveIfLeftOver(scratch);
-  }
-}
-
 // Paths in one folder come together as a shell expands them, so a folder
 // is flushed again only when it differs from the one before.
 void FlushFoldersOf(const char* const* paths, int count) {

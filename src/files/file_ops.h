@@ -47,9 +47,6 @@ bool SomethingIsAt(const char* path);
 // The size of an open file, or -1 when it cannot be told.
 int64_t OpenFileSize(FILE* file);
 
-// The size of the file at path, or -1 when it cannot be told.
-int64_t PathFileSize(const char* path);
-
 // True when both paths name one existing file, also through links or
 // another spelling of the path.
 bool SameExistingFile(const char* a, const char* b);
@@ -259,13 +256,10 @@ bool FormRewriteMarkText(const FileStamp& document, char* out, size_t outSize);
 // *copied is the number of bytes written. from is left at its first byte.
 bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied);
 
-// Removes scratch files of our own pattern that a job stopped by a crash
-// left beside path (links followed). Scratch names are a few fixed ones per
-// file (kScratchSlots), so this looks at those names only, never at the
-// whole folder; one that a running job holds, or that is not ours, stays.
-void RemoveLeftScratchFiles(const char* path);
-
-// How many scratch names a file has: as many jobs may write it at once.
+// Scratch names are a few fixed ones per file (one for each of as many jobs
+// as may write one file at once), so a job clearing what a stopped job left
+// (BeginReplacement) looks at those names only, never at the whole folder;
+// one that a running job holds, or that is not ours, stays.
 constexpr uint32_t kScratchSlots = 8;
 
 // True when name (a file's own name) is one of our scratch names for the

@@ -242,11 +242,6 @@ int64_t OpenFileSize(FILE* file) {
   return info.st_size;
 }
 
-int64_t PathFileSize(const char* path) {
-  struct stat info;
-  if (!StatPath(path, &info) || !S_ISREG(info.st_mode)) return -1;
-  return info.st_size;
-}
 
 bool SameExistingFile(const char* a, const char* b) {
   struct stat first;
@@ -543,13 +538,6 @@ void RemoveIfLeftOverIn(int folder, const char* name) {
 
 }  // namespace
 
-void RemoveIfLeftOver(const char* path) {
-  size_t nameStart = static_cast<size_t>(OwnName(path) - path);
-  int folder = OpenFolder(path, nameStart);
-  if (folder < 0) return;
-  RemoveIfLeftOverIn(folder, path + nameStart);
-  close(folder);
-}
 
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   held->stream = nullptr;

@@ -105,10 +105,6 @@ int64_t OpenFileSize(FILE* file) {
   return size.QuadPart;
 }
 
-int64_t PathFileSize(const char* path) {
-  WidePath wide(path);
-  return SizeOf(wide.text);
-}
 
 bool SameExistingFile(const char* a, const char* b) {
   WidePath first(a);
@@ -298,7 +294,7 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
 
 // A running job opens its scratch file sharing nothing, so it cannot be
 // removed; a link there is removed as the link, never followed.
-void RemoveIfLeftOver(const char* path) {
+static void RemoveIfLeftOver(const char* path) {
   WidePath wide(path);
   if (!IsLink(wide.text)) DeleteFileW(wide.text);
 }

@@ -10,8 +10,4 @@
 // make a file wherever a planted link points). False when it cannot be told.
 bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing = false);
 
-// Removes the scratch file at path when it is a regular file of ours that
-// no running job holds; anything else there stays.
-void RemoveIfLeftOver(const char* path);
-
 void PauseMilliseconds(int milliseconds);
