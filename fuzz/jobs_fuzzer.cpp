@@ -502,7 +502,7 @@ const char* DocumentLineEnding(const char* data, size_t size) {
   return LineEndingText(EolStyleOf(end));
 }
 
-bool IsNumberLine(const Line& line) { return IsOldNumberLine(WholeLine(line)); }
+bool IsNumberLine(const Line& line) { return IsNumberLine(WholeLine(line)); }
 
 // Number lines, and annotations in heading-shaped lines, of any length.
 size_t CountOurs(const char* data, size_t size) {
@@ -564,7 +564,7 @@ bool ExpectedToSettle(const char* data, size_t size) {
       sawLf = sawLf || !cr;
     }
     LinePiece piece = FirstPiece(line);
-    if (kind == LineKind::Text && IsOldNumberLine(piece)) {
+    if (kind == LineKind::Text && IsNumberLine(piece)) {
       bool atTop = line.offset == 0 || line.offset == top;
       bool afterBreak = before[0] == LineKind::PageBreak || (blankBefore && before[1] == LineKind::PageBreak);
       if (!atTop && !afterBreak) return false;

@@ -121,6 +121,43 @@ for size in $sizes; do
   fi
   rm -f "$work" "$dir/work.bak" "$copy"
 done
+# Many small documents in one folder: `execute --no-backup` on all of
+# them in one run, against `sed -i` of the same files followed by `sync`
+# of them, on a fresh folder each time. Targets: 2 000 documents within 3x
+# of sed -i + sync, and 4 000 within 2.5x the time of 2 000.
+many="${BENCH_MANY:-2000 4000}"
+declare -A manyMedian
+for count in $many; do
+  : >"$dir/many-$count.txt"
+  : >"$dir/sed-$count.txt"
+  for ((run = 1; run <= reps; run++)); do
+    for kind in many sed; do
+      rm -rf "$dir/many"
+      mkdir -p "$dir/many"
+      for ((i = 1; i <= count; i++)); do
+        printf '# Part %d\n<div style="page-break-after:always"></div>\nmore %d\n' "$i" "$i" >"$dir/many/doc$i.md"
+      done
+      sync
+      if [ "$kind" = many ]; then
+        (cd "$dir/many" && "../measure" "../many-$count.txt" "$cli" execute --no-settings --no-backup -- *.md >/dev/null)
+      else
+        (cd "$dir/many" && "../measure" "../sed-$count.txt" sh -c 'sed -i "s/^# /## /" -- *.md && sync -- *.md')
+      fi
+    done
+  done
+  rm -rf "$dir/many"
+  t() { awk '{ print $1 }' "$dir/$1-$count.txt" | stats %.3f; }
+  echo
+  echo "-- $count small documents in one folder"
+  echo "   execute --no-backup time (s): $(t many)"
+  echo "   sed -i + sync time (s):       $(t sed)"
+  manyMedian[$count]=$(awk '{ print $1 }' "$dir/many-$count.txt" | median)
+  summary+=("$count documents: median ratio execute --no-backup/sed -i + sync $(printf %.2f "$(ratio "$dir/many-$count.txt" "$dir/sed-$count.txt")") (target <= 3 at 2000)")
+done
+if [ -n "${manyMedian[2000]:-}" ] && [ -n "${manyMedian[4000]:-}" ]; then
+  summary+=("4000 documents against 2000: $(awk -v a="${manyMedian[4000]}" -v b="${manyMedian[2000]}" 'BEGIN { printf "%.2f", a / b }') (target <= 2.5)")
+fi
+
 echo
 echo "== summary"
 for line in "${summary[@]}"; do echo "   $line"; done

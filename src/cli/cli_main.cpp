@@ -91,18 +91,31 @@ void PrintCheck(void* context, const JobReport& report) {
   }
 }
 
-// Loads Foliostamp.ini from the current directory, or the named file.
-bool LoadSettings(const CliRequest& request) {
-  if (request.noSettings) return true;
-  if (request.settingsPath != nullptr) {
-    // A folder opens for reading on some systems, but is no settings file.
-    HeldFile probe;
-    if (OpenHeldFile(request.settingsPath, false, &probe) != FileProblem::None) return false;
-    LetGo(&probe);
-    return ReadSettingsFile(request.settingsPath);
+// Why a settings file cannot be read, in words; null when it can.
+const char* SettingsProblemText(FileProblem problem) {
+  switch (problem) {
+    case FileProblem::None: return nullptr;
+    case FileProblem::Missing: return "does not exist";
+    case FileProblem::Denied: return "may not be read (access is denied)";
+    case FileProblem::NotAFile: return "is not a file";
+    default: return "cannot be read";
   }
-  ReadSettingsFile(kDefaultSettingsFile);
-  return true;
+}
+
+// Loads Foliostamp.ini from the current directory, or the named file; the
+// default one may be missing. Opened without waiting and checked on what
+// was opened, so a pipe or a device there never hangs the tool.
+bool LoadSettings(const CliRequest& request, char* error, size_t size) {
+  if (request.noSettings) return true;
+  const char* path = request.settingsPath != nullptr ? request.settingsPath : kDefaultSettingsFile;
+  HeldFile probe;
+  FileProblem problem = OpenHeldFile(path, false, &probe);
+  LetGo(&probe);
+  if (problem == FileProblem::Missing && request.settingsPath == nullptr && FileIsMissing(path)) return true;
+  if (problem == FileProblem::None && ReadSettingsFile(path)) return true;
+  const char* why = SettingsProblemText(problem == FileProblem::None ? FileProblem::Failed : problem);
+  snprintf(error, size, "the settings file '%.200s' %s", path, why);
+  return false;
 }
 
 // Where the settings file's texts are taken as bytes, one that is not
@@ -252,6 +265,11 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
     bool checkOnly = request.command == CliCommand::Check;
     NumberBook(input, paths, request.fileCount, checkOnly, checkOnly ? PrintCheck : PrintEnding, &run);
   } else {
+    // Many documents rewritten in their places: each folder is flushed once,
+    // after the last of them.
+    bool inPlace = request.outputPath == nullptr &&
+                   (request.command == CliCommand::Execute || request.command == CliCommand::Delete);
+    input.folderFlushLater = inPlace && request.fileCount > 1 ? 1 : 0;
     for (int i = 0; i < request.fileCount; ++i) {
       input.markdownPath = paths[i];
       switch (request.command) {
@@ -272,6 +290,7 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
         case CliCommand::None: break;
       }
     }
+    if (input.folderFlushLater != 0) FlushFoldersOf(paths, request.fileCount);
   }
   if (request.command == CliCommand::Check) return run.anyDiffers ? kExitRefused : kExitDone;
   return run.allDone ? kExitDone : kExitRefused;
@@ -286,15 +305,16 @@ int RunWithStandardInput(const CliRequest& request, const char** paths, const ch
     if (request.command == CliCommand::Check && strcmp(paths[i], "-") == 0) spooled = i;
   }
   if (spooled < 0) return RunJobs(request, paths, names);
-  static char spoolPath[4096];
-  if (!SpoolStandardInput(spoolPath, sizeof spoolPath)) {
+  // Named: check takes only a name ending in ".md".
+  static Spool spool;
+  if (!SpoolStandardInput(&spool, false)) {
     PrintUtf8(stderr, "standard input: Error: It cannot be read, or no scratch file can hold it.\n");
     return kExitRefused;
   }
-  paths[spooled] = spoolPath;
+  paths[spooled] = spool.path;
   names[spooled] = kStandardInputName;
   int exitCode = RunJobs(request, paths, names);
-  RemoveFile(spoolPath);
+  EndSpool(&spool);
   return exitCode;
 }
 
@@ -340,10 +360,7 @@ int RunCommandLine(int argc, char** argv) {
     }
   }
   if (FilesCollide(request, error, sizeof error)) return UsageError(error);
-  if (!LoadSettings(request)) {
-    snprintf(error, sizeof error, "cannot read the settings file '%.200s'", request.settingsPath);
-    return UsageError(error);
-  }
+  if (!LoadSettings(request, error, sizeof error)) return UsageError(error);
   CliRequest applied;
   applied.files = files;
   ParseCliArguments(argc, argv, true, &applied, error, sizeof error);

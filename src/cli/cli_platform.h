@@ -24,12 +24,6 @@ void UseBinaryStandardStreams();
 // that it reads right; redirected, it stays UTF-8 (no byte order mark).
 void PrintUtf8(FILE* stream, const char* text);
 
-// Copies standard input into a new scratch file whose name ends in ".md",
-// for the jobs that read a document by its path, and puts its path in
-// path. False when standard input cannot be read or the file written (no
-// file is left then). The caller removes the file.
-bool SpoolStandardInput(char* path, size_t size);
-
 // True where the settings file's unmarked texts are taken as the bytes they
 // are, so that their encoding is unknown unless they are UTF-8 (everywhere
 // but Windows, which reads them in its code page).

@@ -10,6 +10,7 @@
 #include <wctype.h>
 
 #include "common/wide_text_win.h"
+#include "files/file_ops.h"
 
 namespace {
 
@@ -63,14 +64,8 @@ bool Append(TextList* list, const char* text) {
   return true;
 }
 
-// Where the last name of a path starts: after its last '\', '/' or drive's ':'.
-size_t LastNameStart(const char* path) {
-  size_t start = 0;
-  for (size_t i = 0; path[i] != '\0'; ++i) {
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
-  }
-  return start;
-}
+// Where the last name of a path starts (the file layer says where).
+size_t LastNameStart(const char* path) { return static_cast<size_t>(OwnName(path) - path); }
 
 bool HasWildcard(const char* path) {
   const char* name = path + LastNameStart(path);
@@ -211,34 +206,5 @@ void PrintUtf8(FILE* stream, const char* text) {
   WriteOut(stream, lineChunk, used);
 }
 
-bool SpoolStandardInput(char* path, size_t size) {
-  static wchar_t folder[MAX_PATH + 1];
-  static wchar_t widePath[kWidePathSize];
-  static char block[64 * 1024];
-  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) return false;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    _snwprintf(widePath, kWidePathSize, L"%lsfoliostamp-stdin-%lu-%u.md", folder, GetCurrentProcessId(), attempt);
-    widePath[kWidePathSize - 1] = L'\0';
-    file = CreateFileW(widePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  for (;;) {
-    size_t got = fread(block, 1, sizeof block, stdin);
-    DWORD written = 0;
-    if (got > 0 && (!WriteFile(file, block, static_cast<DWORD>(got), &written, nullptr) || written != got)) {
-      ok = false;
-    }
-    if (!ok || got < sizeof block) break;
-  }
-  ok = ok && !ferror(stdin);
-  if (!CloseHandle(file)) ok = false;
-  ok = ok && WideToUtf8(widePath, path, size);
-  if (!ok) DeleteFileW(widePath);
-  return ok;
-}
 
 bool SettingsTextsAreUnconverted() { return false; }

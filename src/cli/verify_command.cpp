@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "cli/cli_platform.h"
-#include "cli/verify_scratch.h"
+#include "files/file_ops.h"
 #include "verify/verify_report.h"
 #include "verify/verify_run.h"
 
@@ -69,32 +69,33 @@ int Report(const VerifyRun& run, const char* markdownPath, const char* pdfPath) 
   return ReportVerdictOf(run) == ReportVerdict::Agree ? kExitAgree : kExitDisagree;
 }
 
-// Copies standard input to a scratch file in blocks, so that a document of
-// any size is read as a file is. False when it cannot be kept.
-bool SpoolStandardInput(char* path, size_t pathSize) {
-  FILE* scratch = CreateScratchFile(path, pathSize);
-  if (scratch == nullptr) return false;
-  static char block[1 << 16];
-  bool ok = true;
-  size_t got;
-  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) {
-    ok = fwrite(block, 1, got, scratch) == got;
-  }
-  ok = ok && !ferror(stdin);
-  if (fclose(scratch) != 0) ok = false;
-  if (!ok) RemoveScratchFile(path);
-  return ok;
-}
-
+// Standard input is kept in a scratch file in blocks, so that a document of
+// any size is read as a file is.
 int VerifyStandardInput(const char* pdfPath, VerifyRun* run) {
-  char scratch[4096];
-  if (!SpoolStandardInput(scratch, sizeof scratch)) {
+  static Spool spool;
+  if (!SpoolStandardInput(&spool, true)) {
     Say(stderr, "Error: The Markdown text cannot be read from standard input.\n");
     return kExitDisagree;
   }
-  RunVerify(scratch, pdfPath, false, run);
-  RemoveScratchFile(scratch);
+  RunVerify(spool.path, pdfPath, false, run);
+  EndSpool(&spool);
   return Report(*run, kStandardInputName, pdfPath);
+}
+
+// A pipe, a device or a folder given as a file would hang the reading or
+// be misread: refused at once, checked on what was opened (without waiting).
+bool RefuseOtherKinds(const char* const* files, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (strcmp(files[i], kStandardInput) == 0) continue;
+    HeldFile probe;
+    FileProblem problem = OpenHeldFile(files[i], false, &probe);
+    LetGo(&probe);
+    if (problem == FileProblem::NotAFile) {
+      Say(stderr, "Error: Not a file.\n%s\n", files[i]);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -135,6 +136,7 @@ int RunVerifyCommand(int argc, const char* const* argv) {
     PrintUtf8(stderr, "foliostamp-cli verify: this foliostamp-cli was built without PDF support\n");
     return kExitUsage;
   }
+  if (RefuseOtherKinds(files, 2)) return kExitDisagree;
   static VerifyRun run;
   int exitCode = 0;
   if (fromInput) {

@@ -17,5 +17,6 @@ JobInput TakeJobInput() {
   input.numberFirstPage = Settings[kNumberFirstPage];
   input.annotateHeadings = Settings[kAnnotateHeadings];
   input.noBackup = 0;
+  input.folderFlushLater = 0;
   return input;
 }

@@ -1,10 +1,13 @@
 // The part of the file layer that is the same on every platform.
 #include "files/file_ops.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "files/file_open.h"
+#include "files/file_platform.h"
 
 namespace {
 
@@ -24,23 +27,79 @@ bool SameTarget(const char* a, const char* b) {
 }
 
 bool FileOpensForReading(const char* path) {
-  FILE* file = OpenFileUtf8(path, "rb");
+  FILE* file = OpenSharedForReading(path);
   if (file == nullptr) return false;
   fclose(file);
   return true;
 }
 
+const char* OwnName(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+#if defined(_WIN32)
+    if (*p == '\\' || *p == ':') name = p + 1;
+#endif
+    if (*p == '/') name = p + 1;
+  }
+  return name;
+}
+
+bool IsDiskFull(int error) {
+#if defined(EDQUOT)
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
+}
+
 namespace {
 
-// Where a path's own name starts.
-size_t NameStart(const char* path) {
-  const char* slash = strrchr(path, '/');
-#if defined(_WIN32)
-  const char* backslash = strrchr(path, '\\');
-  if (backslash != nullptr && (slash == nullptr || backslash > slash)) slash = backslash;
-#endif
-  return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+size_t NameStartOf(const char* path) { return static_cast<size_t>(OwnName(path) - path); }
+
+}  // namespace
+
+bool SameFile(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.index == b.index; }
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return SameFile(a, b) && a.size == b.size && a.writeTime == b.writeTime && a.changeTime == b.changeTime;
 }
+
+bool FormRewriteMarkText(const FileStamp& document, char* out, size_t outSize) {
+  int written = snprintf(out, outSize, "foliostamp rewriting %llx:%llx\n",
+                         static_cast<unsigned long long>(document.device),
+                         static_cast<unsigned long long>(document.index));
+  return written > 0 && static_cast<size_t>(written) < outSize;
+}
+
+// Paths in one folder come together as a shell expands them, so a folder
+// is flushed again only when it differs from the one before.
+void FlushFoldersOf(const char* const* paths, int count) {
+  char last[kLongestTarget];
+  size_t lastLength = 0;
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    char target[kLongestTarget];
+    if (!FollowLinks(paths[i], target, sizeof target)) continue;
+    size_t folder = NameStartOf(target);
+    if (any && folder == lastLength && strncmp(target, last, folder) == 0) continue;
+    FlushFolderOf(target);
+    memcpy(last, target, folder);
+    lastLength = folder;
+    any = true;
+  }
+}
+
+void HoldForTestBeforeReplacing() {
+  const char* signal = getenv("FOLIOSTAMP_TEST_HOLD_BEFORE_REPLACING");
+  if (signal == nullptr || signal[0] == '\0') return;
+  FILE* file = OpenFileUtf8(signal, "wb");
+  if (file == nullptr) return;
+  fclose(file);
+  for (int waited = 0; waited < 60000 && FileOpensForReading(signal); waited += 10) PauseMilliseconds(10);
+}
+
+namespace {
+
+size_t NameStart(const char* path) { return static_cast<size_t>(OwnName(path) - path); }
 
 // What our names beside a file start with after their ".": the file's own
 // name, or, when the name is so long that ours would pass the systems'

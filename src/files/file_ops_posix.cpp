@@ -1,5 +1,7 @@
 #include "files/file_ops.h"
 
+#include "files/file_platform.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -81,19 +83,17 @@ bool StatPath(const char* path, struct stat* info) { return stat(path, info) == 
 // The folder part of a path and its last name, for paths that need not
 // exist: the folder resolved, the name as given.
 bool ResolvedName(const char* path, char* out, size_t outSize) {
-  const char* slash = strrchr(path, '/');
+  const char* name = OwnName(path);
   char folder[PATH_MAX];
-  const char* name = path;
-  if (slash == nullptr) {
+  if (name == path) {
     folder[0] = '.';
     folder[1] = '\0';
   } else {
-    size_t length = static_cast<size_t>(slash - path);
+    size_t length = static_cast<size_t>(name - path) - 1;
     if (length == 0) length = 1;  // the root
     if (length >= sizeof folder) return false;
     memcpy(folder, path, length);
     folder[length] = '\0';
-    name = slash + 1;
   }
   char resolved[PATH_MAX];
   if (realpath(folder, resolved) == nullptr) return false;
@@ -103,14 +103,132 @@ bool ResolvedName(const char* path, char* out, size_t outSize) {
 
 }  // namespace
 
-FILE* OpenSharedForReading(const char* path) {
-  return Unbuffered(fopen(path, "rb"));
+namespace {
+
+// Opens for reading without waiting on a pipe or a device, and keeps the
+// descriptor only when it is a regular file (NotAFile otherwise).
+int OpenRegular(int folder, const char* path, int extraFlags, struct stat* info, FileProblem* problem) {
+  int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
+  if (fd < 0) {
+    *problem = errno == ELOOP && (extraFlags & O_NOFOLLOW) != 0 ? FileProblem::Link
+               : errno == EISDIR                               ? FileProblem::NotAFile
+               : errno == ENOENT || errno == ENOTDIR            ? FileProblem::Missing
+               : errno == ENAMETOOLONG                          ? FileProblem::NameTooLong
+               : errno == EACCES || errno == EPERM              ? FileProblem::Denied
+                                                                : FileProblem::Failed;
+    return -1;
+  }
+  if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+    close(fd);
+    *problem = FileProblem::NotAFile;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *problem = FileProblem::None;
+  return fd;
 }
 
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.index = static_cast<uint64_t>(info.st_ino);
+  stamp.size = info.st_size;
+#if defined(__APPLE__)
+  stamp.writeTime = info.st_mtimespec.tv_sec * 1000000000LL + info.st_mtimespec.tv_nsec;
+  stamp.changeTime = info.st_ctimespec.tv_sec * 1000000000LL + info.st_ctimespec.tv_nsec;
+#else
+  stamp.writeTime = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+  stamp.changeTime = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+#endif
+  stamp.owner = static_cast<uint32_t>(info.st_uid);
+  stamp.mode = static_cast<uint32_t>(info.st_mode & 07777);
+  return stamp;
+}
+
+}  // namespace
+
+FILE* OpenSharedForReading(const char* path) {
+  struct stat info;
+  FileProblem problem;
+  int fd = OpenRegular(AT_FDCWD, path, 0, &info, &problem);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return Unbuffered(file);
+}
+
+// Unnamed from the start where the system can (O_TMPFILE), else unlinked
+// at once: a killed job leaves nothing behind.
 FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
-  FILE* file = tmpfile();
-  if (file != nullptr) setvbuf(file, buffer, _IOFBF, bufferSize);
+  const char* folder = getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+  int fd = -1;
+#if defined(O_TMPFILE)
+  fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    char path[PATH_MAX];
+    int length = snprintf(path, sizeof path, "%s/foliostamp-spool-XXXXXX", folder);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) return nullptr;
+    fd = mkstemp(path);
+    if (fd < 0) return nullptr;
+    unlink(path);
+  }
+  FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  setvbuf(file, buffer, _IOFBF, bufferSize);
   return file;
+}
+
+bool SpoolStandardInput(Spool* spool, bool unnamed) {
+  static char block[1 << 16];
+  spool->file = nullptr;
+  spool->named = false;
+  const char* folder = getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+  int length = snprintf(spool->path, sizeof spool->path, "%s/foliostamp-stdin-XXXXXX.md", folder);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof spool->path) return false;
+  int fd = mkstemps(spool->path, 3);  // mode 0600: the text is the user's own
+  if (fd < 0) return false;
+  spool->named = true;
+#if defined(__linux__)
+  // Opening /proc/self/fd/N opens the file anew, name or none.
+  if (unnamed) {
+    unlink(spool->path);
+    snprintf(spool->path, sizeof spool->path, "/proc/self/fd/%d", fd);
+    spool->named = false;
+  }
+#else
+  (void)unnamed;
+#endif
+  spool->file = fdopen(fd, "w+b");
+  if (spool->file == nullptr) {
+    close(fd);
+    EndSpool(spool);
+    return false;
+  }
+  bool ok = true;
+  size_t got;
+  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
+  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
+  if (!ok) EndSpool(spool);
+  return ok;
+}
+
+void EndSpool(Spool* spool) {
+  if (spool->file != nullptr) fclose(spool->file);
+  spool->file = nullptr;
+  if (spool->named) unlink(spool->path);
+  spool->named = false;
+}
+
+void PauseMilliseconds(int milliseconds) {
+  struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
 bool FileIsMissing(const char* path) {
@@ -124,11 +242,6 @@ int64_t OpenFileSize(FILE* file) {
   return info.st_size;
 }
 
-int64_t PathFileSize(const char* path) {
-  struct stat info;
-  if (!StatPath(path, &info) || !S_ISREG(info.st_mode)) return -1;
-  return info.st_size;
-}
 
 bool SameExistingFile(const char* a, const char* b) {
   struct stat first;
@@ -191,6 +304,27 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
 
 bool RemoveFile(const char* path) { return unlink(path) == 0; }
 
+bool SomethingIsAt(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
+bool FolderIsWritable(const char* path) {
+  char target[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target)) return false;
+  const char* name = OwnName(target);
+  char folder[kLongestTarget];
+  size_t length = static_cast<size_t>(name - target);
+  if (length == 0) {
+    strcpy(folder, ".");
+  } else {
+    if (length > 1) length -= 1;  // "/" stays the root
+    memcpy(folder, target, length);
+    folder[length] = '\0';
+  }
+  return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool ReadAt(FILE* file, uint64_t offset, char* buffer, size_t length) {
   int fd = fileno(file);
   while (length > 0) {
@@ -214,82 +348,61 @@ namespace {
 FileProblem ProblemOf(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG: return FileProblem::Missing;
+    case ENOTDIR: return FileProblem::Missing;
+    case ENAMETOOLONG: return FileProblem::NameTooLong;
     case EACCES:
     case EPERM:
     case EROFS: return FileProblem::Denied;
     case EISDIR: return FileProblem::NotAFile;
+    case ELOOP: return FileProblem::Link;
     case EWOULDBLOCK: return FileProblem::Busy;
+    case ENOSPC:
+    case EDQUOT: return FileProblem::Full;
     default: return FileProblem::Failed;
   }
 }
 
-// Flushes the folder that holds path, so that a rename in it lasts.
-bool FlushFolderOf(const char* path) {
-  const char* slash = strrchr(path, '/');
+// Some file systems cannot flush a folder; the rename is all they offer.
+bool FlushFolder(int folder) { return fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
+// Opens the folder of path, where path's own name starts at nameStart.
+int OpenFolder(const char* path, size_t nameStart) {
   char folder[kLongestTarget];
-  if (slash == nullptr) {
-    strcpy(folder, ".");
+  if (nameStart == 0) {
+    folder[0] = '.';
+    folder[1] = '\0';
   } else {
-    size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    size_t length = nameStart == 1 ? 1 : nameStart - 1;  // "/" stays the root
+    if (length >= sizeof folder) return -1;
     memcpy(folder, path, length);
     folder[length] = '\0';
   }
-  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Some file systems cannot flush a folder; the rename is all they offer.
-  bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-  close(fd);
-  return ok;
+  return open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The file a path names once symbolic links are followed: the path itself
-// when it is no link. A link to a file that does not exist yet leads to
-// where that file will be made.
-bool FollowLinks(const char* path, char* out, size_t outSize) {
-  char current[kLongestTarget];
-  if (strlen(path) >= sizeof current) return false;
-  strcpy(current, path);
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info;
-    if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
-      if (strlen(current) >= outSize) return false;
-      strcpy(out, current);
-      return true;
-    }
-    char resolved[PATH_MAX];
-    if (realpath(current, resolved) != nullptr) {
-      if (strlen(resolved) >= outSize) return false;
-      strcpy(out, resolved);
-      return true;
-    }
-    char link[PATH_MAX];
-    ssize_t length = readlink(current, link, sizeof link - 1);
-    if (length <= 0) return false;
-    link[length] = '\0';
-    const char* slash = strrchr(current, '/');
-    size_t folder = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - current) + 1;
-    if (folder + static_cast<size_t>(length) >= sizeof current) return false;
-    memmove(current + folder, link, static_cast<size_t>(length) + 1);
-  }
-  return false;
+void CloseFolder(Replacement* r) {
+  if (r->folder >= 0) close(static_cast<int>(r->folder));
+  r->folder = -1;
 }
 
-uint32_t NextSerial() {
-  static uint32_t counter = 0;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  counter += 1;
-  return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
-         (counter * 2654435761u);
-}
+const char* NameIn(const char* path) { return OwnName(path); }
 
 // Gives the scratch file what the user set on the file it replaces.
 void TakeOverSettings(int fd, const struct stat& target) {
   mode_t mode = target.st_mode & 07777;
   if (fchown(fd, target.st_uid, target.st_gid) != 0) mode &= 0777;  // no set-id bits for another owner
   fchmod(fd, mode);
+}
+
+// A file made new beside a document is never more open than the document:
+// its permission bits (already under the umask, from the open), its owner
+// where allowed, and no group bits when the group could not be the
+// document's.
+void TakeDocumentsOwner(int fd, const FileStamp& document, gid_t documentGroup) {
+  if (fchown(fd, document.owner, documentGroup) == 0) return;
+  if (fchown(fd, static_cast<uid_t>(-1), documentGroup) == 0) return;
+  struct stat info;
+  if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & 0707);
 }
 
 FILE* WritingStream(int fd) {
@@ -314,31 +427,128 @@ void HoldOffInterruptions() {
 
 void AllowInterruptions() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
-// The mark made and on the disk, with its folder, before the rewrite.
-bool MarkRewrite(const char* target) {
-  char mark[kLongestTarget];
-  if (!FormRewriteMarkPath(target, mark, sizeof mark)) return false;
-  int fd = open(mark, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// True when the file at mark (in folder) is our mark for the document:
+// a regular file of the document's owner or ours, naming the document.
+bool MarkIsOurs(int folder, const char* mark, const struct stat& document) {
+  struct stat info;
+  FileProblem problem;
+  int fd = OpenRegular(folder, mark, O_NOFOLLOW, &info, &problem);
   if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
+  char text[128];
+  char expected[128];
+  ssize_t got = info.st_size < static_cast<off_t>(sizeof text) ? pread(fd, text, sizeof text, 0) : -1;
+  close(fd);
+  bool owner = info.st_uid == document.st_uid || info.st_uid == geteuid();
+  return owner && got > 0 && FormRewriteMarkText(StampOf(document), expected, sizeof expected) &&
+         static_cast<size_t>(got) == strlen(expected) && memcmp(text, expected, static_cast<size_t>(got)) == 0;
+}
+
+// The mark made new and on the disk, with its folder, before the rewrite.
+// One of ours already there (a rewrite stopped before, now being put back)
+// stands as it is; anything else there refuses (NotOurs).
+FileProblem MarkRewrite(Replacement* r, const struct stat& document) {
+  char mark[kLongestTarget];
+  if (!FormRewriteMarkPath(r->target, mark, sizeof mark)) return FileProblem::NameTooLong;
+  int folder = static_cast<int>(r->folder);
+  const char* name = NameIn(mark);
+  int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    FileProblem problem = ProblemOf(errno);
+    struct stat there;
+    if (errno == EEXIST) {
+      if (MarkIsOurs(folder, name, document)) return FileProblem::None;
+      bool link = fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode);
+      problem = link ? FileProblem::Link : FileProblem::NotOurs;
+    }
+    snprintf(r->scratch, sizeof r->scratch, "%s", mark);
+    return problem;
+  }
+  // Root marks another user's document in that user's name, so the mark
+  // counts for the document's owner too.
+  if (fchown(fd, document.st_uid, document.st_gid) != 0) {
+    // Not allowed: the mark stays ours, which counts as well.
+  }
+  char text[128];
+  bool ok = FormRewriteMarkText(StampOf(document), text, sizeof text);
+  off_t written = 0;
+  ok = ok && WriteAll(fd, text, strlen(text), &written) && fsync(fd) == 0;
+  int error = errno;
   if (close(fd) != 0) ok = false;
-  return ok && FlushFolderOf(mark);
+  if (ok && FlushFolder(folder)) return FileProblem::None;
+  unlinkat(folder, name, 0);
+  return ProblemOf(error);
+}
+
+// The document's state as the job found it, by its name in the held folder.
+bool StillExpected(const Replacement* r) {
+  struct stat now;
+  return fstatat(static_cast<int>(r->folder), NameIn(r->target), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameStamp(StampOf(now), r->expected);
+}
+
+FileProblem Fail(Replacement* r, FileProblem problem) {
+  CloseFolder(r);
+  r->problem = problem;
+  return problem;
 }
 
 }  // namespace
+
+bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
+  char current[kLongestTarget];
+  if (strlen(path) >= sizeof current) return false;
+  strcpy(current, path);
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
+      if (strlen(current) >= outSize) return false;
+      strcpy(out, current);
+      return true;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(current, resolved) != nullptr) {
+      if (strlen(resolved) >= outSize) return false;
+      strcpy(out, resolved);
+      return true;
+    }
+    if (!toNothing) return false;
+    char link[PATH_MAX];
+    ssize_t length = readlink(current, link, sizeof link - 1);
+    if (length <= 0) return false;
+    link[length] = '\0';
+    size_t folder = link[0] == '/' ? 0 : static_cast<size_t>(OwnName(current) - current);
+    if (folder + static_cast<size_t>(length) >= sizeof current) return false;
+    memmove(current + folder, link, static_cast<size_t>(length) + 1);
+  }
+  return false;
+}
+
+namespace {
+
+// Ours: a regular file of this user, and not held by a running job, which
+// keeps its scratch file locked while it writes it.
+void RemoveIfLeftOverIn(int folder, const char* name) {
+  struct stat info;
+  FileProblem problem;
+  int fd = OpenRegular(folder, name, O_NOFOLLOW, &info, &problem);
+  if (fd < 0) return;
+  if (info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(folder, name, 0);
+  close(fd);
+}
+
+}  // namespace
+
 
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   held->stream = nullptr;
   held->jobLock = nullptr;
   held->size = 0;
   held->links = 1;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ProblemOf(errno);
+  held->stamp = FileStamp{};
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return FileProblem::NotAFile;
-  }
+  FileProblem problem;
+  int fd = OpenRegular(AT_FDCWD, path, 0, &info, &problem);
+  if (fd < 0) return problem;
   // A file the user made read-only is not replaced behind its back.
   // Root may write any file; one without any write permission is still one
   // its user made read-only.
@@ -357,8 +567,6 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
     close(fd);
     return FileProblem::Busy;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   held->stream = fdopen(fd, "rb");
   if (held->stream == nullptr) {
     close(fd);
@@ -367,7 +575,37 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   setvbuf(held->stream, nullptr, _IONBF, 0);
   held->size = info.st_size;
   held->links = static_cast<int32_t>(info.st_nlink);
+  held->stamp = StampOf(info);
   return FileProblem::None;
+}
+
+FileProblem OpenOwnFile(const char* path, HeldFile* held) {
+  held->stream = nullptr;
+  held->jobLock = nullptr;
+  held->size = 0;
+  held->links = 1;
+  held->stamp = FileStamp{};
+  struct stat info;
+  FileProblem problem;
+  int fd = OpenRegular(AT_FDCWD, path, O_NOFOLLOW, &info, &problem);
+  if (fd < 0) return problem;
+  held->stream = Unbuffered(fdopen(fd, "rb"));
+  if (held->stream == nullptr) {
+    close(fd);
+    return FileProblem::Failed;
+  }
+  held->size = info.st_size;
+  held->links = static_cast<int32_t>(info.st_nlink);
+  held->stamp = StampOf(info);
+  return FileProblem::None;
+}
+
+bool HeldFileUnchanged(const HeldFile* held, const char* path) {
+  struct stat open;
+  struct stat named;
+  return held->stream != nullptr && fstat(fileno(held->stream), &open) == 0 &&
+         SameStamp(StampOf(open), held->stamp) && stat(path, &named) == 0 &&
+         SameStamp(StampOf(named), held->stamp);
 }
 
 void LetGo(HeldFile* held) {
@@ -377,29 +615,71 @@ void LetGo(HeldFile* held) {
 
 void EndHoldBeforeReplacing(HeldFile*) {}
 
-FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r) {
+FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, const HeldFile* document) {
   r->stream = nullptr;
   r->inPlace = false;
   r->marked = false;
+  r->clearsMark = false;
+  r->expecting = false;
+  r->problem = FileProblem::None;
+  r->folderFlushLater = false;
+  r->folder = -1;
   r->scratch[0] = '\0';
-  if (!FollowLinks(path, r->target, sizeof r->target)) return FileProblem::Failed;
+  if (way == ReplaceWay::Backup) {
+    if (strlen(path) >= sizeof r->target) return Fail(r, FileProblem::NameTooLong);
+    strcpy(r->target, path);
+  } else if (!FollowLinks(path, r->target, sizeof r->target, way == ReplaceWay::ThroughOtherKinds)) {
+    struct stat info;
+    bool link = lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+    if (link) snprintf(r->scratch, sizeof r->scratch, "%s", path);
+    return Fail(r, link ? FileProblem::Link : FileProblem::Failed);
+  }
+  const char* name = NameIn(r->target);
+  int folder = OpenFolder(r->target, static_cast<size_t>(name - r->target));
+  if (folder < 0) return Fail(r, ProblemOf(errno));
+  r->folder = folder;
   struct stat info;
-  bool exists = stat(r->target, &info) == 0;
-  if (!exists && errno != ENOENT) return ProblemOf(errno);
-  if (exists && S_ISDIR(info.st_mode)) return FileProblem::NotAFile;
+  bool exists = fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return Fail(r, ProblemOf(errno));
+  if (exists && S_ISLNK(info.st_mode)) {
+    // A backup's name is ours; any other link was followed above, so one
+    // here was put in meanwhile.
+    snprintf(r->scratch, sizeof r->scratch, "%s", r->target);
+    return Fail(r, FileProblem::Link);
+  }
+  // A device or a pipe the user named as an output is taken as the system
+  // shows it through the path.
+  if (exists && way == ReplaceWay::ThroughOtherKinds && !S_ISREG(info.st_mode)) stat(r->target, &info);
+  if (exists && S_ISDIR(info.st_mode)) return Fail(r, FileProblem::NotAFile);
   bool regular = !exists || S_ISREG(info.st_mode);
-  if (!regular && way != ReplaceWay::ThroughOtherKinds) return FileProblem::NotAFile;
+  if (!regular && way != ReplaceWay::ThroughOtherKinds) return Fail(r, FileProblem::NotAFile);
+  // The document itself must still be the file the job read.
+  if (exists && document != nullptr && way == ReplaceWay::InPlaceWhenLinked) {
+    r->expected = document->stamp;
+    r->expecting = true;
+    if (!SameStamp(StampOf(info), r->expected)) return Fail(r, FileProblem::Changed);
+  }
+  // A document a stopped rewrite left torn, put back whole by a rename.
+  char mark[kLongestTarget];
+  r->clearsMark = exists && regular && way == ReplaceWay::InPlaceWhenLinked &&
+                  FormRewriteMarkPath(r->target, mark, sizeof mark) && MarkIsOurs(folder, NameIn(mark), info);
   if (!regular || (exists && way == ReplaceWay::InPlaceWhenLinked && info.st_nlink > 1)) {
     // Not emptied when opened (see CopyFileReplacing): cut to length when
     // finished.
-    int fd = open(r->target, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return ProblemOf(errno);
+    int fd = regular ? openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC) : open(r->target, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(r, ProblemOf(errno));
+    struct stat opened;
+    if (regular && (fstat(fd, &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev)) {
+      close(fd);
+      return Fail(r, FileProblem::Changed);
+    }
     if (regular) {
       HoldOffInterruptions();
-      if (!MarkRewrite(r->target)) {
+      FileProblem marked = MarkRewrite(r, info);
+      if (marked != FileProblem::None) {
         AllowInterruptions();
         close(fd);
-        return FileProblem::Failed;
+        return Fail(r, marked);
       }
       r->marked = true;
     }
@@ -407,27 +687,45 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r) {
     r->inPlace = true;
     if (r->stream != nullptr) return FileProblem::None;
     AbandonReplacement(r);
-    return FileProblem::Failed;
+    return Fail(r, FileProblem::Failed);
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!FormScratchPath(r->target, NextSerial(), r->scratch, sizeof r->scratch)) {
-      return FileProblem::Failed;
+  // A new file is made with the document's bits, under the umask.
+  bool fromDocument = document != nullptr && (way == ReplaceWay::Backup || !exists);
+  mode_t mode = fromDocument ? static_cast<mode_t>(document->stamp.mode & 0777) : 0666;
+  struct stat documentInfo;
+  gid_t group = static_cast<gid_t>(-1);
+  if (fromDocument && document->stream != nullptr && fstat(fileno(document->stream), &documentInfo) == 0) {
+    group = documentInfo.st_gid;
+  }
+  // What a stopped job left under our names for this file goes first.
+  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
+    if (FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) RemoveIfLeftOverIn(folder, NameIn(r->scratch));
+  }
+  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
+    if (!FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) {
+      r->scratch[0] = '\0';
+      return Fail(r, FileProblem::NameTooLong);
     }
-    int fd = open(r->scratch, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const char* scratch = NameIn(r->scratch);
+    int fd = openat(folder, scratch, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       r->scratch[0] = '\0';
-      // The target exists or may be made: a scratch name it cannot have is
-      // no missing file.
-      return errno == ENAMETOOLONG ? FileProblem::Failed : ProblemOf(errno);
+      return Fail(r, ProblemOf(errno));
     }
-    if (exists) TakeOverSettings(fd, info);
+    // Held while written, so that another job clearing leftovers leaves it.
+    flock(fd, LOCK_EX | LOCK_NB);
+    if (exists && !fromDocument) TakeOverSettings(fd, info);
+    if (fromDocument && document->stream != nullptr) TakeDocumentsOwner(fd, document->stamp, group);
     r->stream = WritingStream(fd);
     if (r->stream != nullptr) return FileProblem::None;
-    unlink(r->scratch);
-    return FileProblem::Failed;
+    unlinkat(folder, scratch, 0);
+    r->scratch[0] = '\0';
+    return Fail(r, FileProblem::Failed);
   }
-  return FileProblem::Failed;
+  // Every scratch name is taken: by running jobs, or by files not ours.
+  r->scratch[0] = '\0';
+  return Fail(r, FileProblem::Busy);
 }
 
 bool FinishReplacement(Replacement* r) {
@@ -441,21 +739,56 @@ bool FinishReplacement(Replacement* r) {
     if (r->inPlace && (end < 0 || ftruncate(fd, end) != 0)) ok = false;
     if (fsync(fd) != 0) ok = false;
   }
-  if (fclose(r->stream) != 0) ok = false;
+  int error = errno;
+  if (fclose(r->stream) != 0) {
+    ok = false;
+    error = errno;
+  }
   r->stream = nullptr;
+  r->problem = ok ? FileProblem::None : ProblemOf(error);
+  if (r->problem == FileProblem::None && !ok) r->problem = FileProblem::Failed;
   if (r->marked) {
     if (ok) ClearRewriteMark(r->target);
     r->marked = false;
     AllowInterruptions();
   }
-  if (r->inPlace) return ok;
-  if (ok && rename(r->scratch, r->target) == 0) {
-    r->scratch[0] = '\0';
-    return FlushFolderOf(r->target);
+  int folder = static_cast<int>(r->folder);
+  if (r->inPlace) {
+    CloseFolder(r);
+    return ok;
   }
-  unlink(r->scratch);
+  const char* scratch = NameIn(r->scratch);
+  if (ok && r->expecting) {
+    HoldForTestBeforeReplacing();
+    if (!StillExpected(r)) {
+      ok = false;
+      r->problem = FileProblem::Changed;
+    }
+  }
+  if (ok && renameat(folder, scratch, folder, NameIn(r->target)) == 0) {
+    r->scratch[0] = '\0';
+    char mark[kLongestTarget];
+    if (r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) unlinkat(folder, NameIn(mark), 0);
+    ok = r->folderFlushLater || FlushFolder(folder);
+    if (!ok) r->problem = FileProblem::Failed;
+    CloseFolder(r);
+    return ok;
+  }
+  if (ok) r->problem = ProblemOf(errno);
+  unlinkat(folder, scratch, 0);
   r->scratch[0] = '\0';
+  CloseFolder(r);
   return false;
+}
+
+bool FlushFolderOf(const char* path) {
+  char target[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target)) return false;
+  int folder = OpenFolder(target, static_cast<size_t>(OwnName(target) - target));
+  if (folder < 0) return false;
+  bool ok = FlushFolder(folder);
+  close(folder);
+  return ok;
 }
 
 void StartWriteBack(Replacement* r) {
@@ -478,24 +811,43 @@ void AbandonReplacement(Replacement* r) {
     r->marked = false;
     AllowInterruptions();
   }
-  if (!r->inPlace && r->scratch[0] != '\0') unlink(r->scratch);
+  if (!r->inPlace && r->scratch[0] != '\0' && r->folder >= 0) {
+    unlinkat(static_cast<int>(r->folder), NameIn(r->scratch), 0);
+  }
   r->scratch[0] = '\0';
+  CloseFolder(r);
 }
 
-bool RewriteWasStopped(const char* path) {
+namespace {
+
+// The mark's folder opened and its own name, and the document as it is
+// now; -1 when there is no document to mark.
+int FindMark(const char* path, char* mark, size_t markSize, struct stat* document) {
   char target[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, mark, markSize)) return -1;
+  if (stat(target, document) != 0) return -1;
+  return OpenFolder(mark, static_cast<size_t>(OwnName(mark) - mark));
+}
+
+}  // namespace
+
+bool RewriteWasStopped(const char* path) {
   char mark[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, mark, sizeof mark)) {
-    return false;
-  }
-  return access(mark, F_OK) == 0;
+  struct stat document;
+  int folder = FindMark(path, mark, sizeof mark, &document);
+  if (folder < 0) return false;
+  bool ours = MarkIsOurs(folder, NameIn(mark), document);
+  close(folder);
+  return ours;
 }
 
 void ClearRewriteMark(const char* path) {
-  char target[kLongestTarget];
   char mark[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, mark, sizeof mark)) return;
-  if (unlink(mark) == 0) FlushFolderOf(mark);
+  struct stat document;
+  int folder = FindMark(path, mark, sizeof mark, &document);
+  if (folder < 0) return;
+  if (MarkIsOurs(folder, NameIn(mark), document) && unlinkat(folder, NameIn(mark), 0) == 0) FlushFolder(folder);
+  close(folder);
 }
 
 bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
@@ -503,31 +855,8 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   struct stat info;
   off_t done = 0;
   bool ok = fstat(in, &info) == 0 && CopyContents(in, fileno(r->stream), info.st_size, &done);
+  if (!ok) r->problem = ProblemOf(errno);
   *copied = done;
   if (lseek(in, 0, SEEK_SET) != 0) ok = false;
   return ok;
-}
-
-void RemoveLeftScratchFiles(const char* path) {
-  char target[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target)) return;
-  const char* slash = strrchr(target, '/');
-  const char* name = slash != nullptr ? slash + 1 : target;
-  char folder[kLongestTarget];
-  size_t length = slash == nullptr ? 0 : slash == target ? 1 : static_cast<size_t>(slash - target);
-  if (length == 0) {
-    strcpy(folder, ".");
-  } else {
-    memcpy(folder, target, length);
-    folder[length] = '\0';
-  }
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return;
-  while (struct dirent* entry = readdir(dir)) {
-    if (!IsScratchNameFor(entry->d_name, name)) continue;
-    char left[kLongestTarget];
-    int written = snprintf(left, sizeof left, "%s/%s", folder, entry->d_name);
-    if (written > 0 && static_cast<size_t>(written) < sizeof left) unlink(left);
-  }
-  closedir(dir);
 }

@@ -1,5 +1,8 @@
 #include "files/file_ops.h"
 
+#include "files/file_platform.h"
+
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -58,10 +61,19 @@ bool MissingError(DWORD error) {
 
 }  // namespace
 
+// Only a file on a disk: a pipe or a device (NUL, CON, COM1) never waits.
 FILE* OpenSharedForReading(const char* path) {
   WidePath wide(path);
-  return Unbuffered(_wfsopen(wide.text, L"rb", _SH_DENYWR));
+  FILE* file = _wfsopen(wide.text, L"rb", _SH_DENYWR);
+  if (file != nullptr && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    fclose(file);
+    return nullptr;
+  }
+  return Unbuffered(file);
 }
+
+void PauseMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
 
 FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
   wchar_t folder[MAX_PATH + 1];
@@ -93,10 +105,6 @@ int64_t OpenFileSize(FILE* file) {
   return size.QuadPart;
 }
 
-int64_t PathFileSize(const char* path) {
-  WidePath wide(path);
-  return SizeOf(wide.text);
-}
 
 bool SameExistingFile(const char* a, const char* b) {
   WidePath first(a);
@@ -162,6 +170,15 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
   return CopyOutcome::Failed;
 }
 
+// Whether a folder lets us make files is its ACL's to say, told only by
+// trying; the rewrite itself reports a refusal.
+bool FolderIsWritable(const char*) { return true; }
+
+bool SomethingIsAt(const char* path) {
+  WidePath wide(path);
+  return GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool RemoveFile(const char* path) {
   WidePath wide(path);
   return DeleteFileW(wide.text) != 0;
@@ -187,6 +204,11 @@ FileProblem ProblemOf(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: return FileProblem::Busy;
     case ERROR_DIRECTORY: return FileProblem::NotAFile;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FileProblem::Full;
+    case ERROR_FILENAME_EXCED_RANGE: return FileProblem::NameTooLong;
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_CANT_RESOLVE_FILENAME: return FileProblem::Link;
     default: return FileProblem::Failed;
   }
 }
@@ -204,9 +226,51 @@ FILE* StreamOf(HANDLE handle, int flags, const char* mode) {
 
 HANDLE HandleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-// The file a path names once links are followed, as UTF-8: the path itself
-// when it is no link or names nothing yet.
-bool FollowLinks(const char* path, char* out, size_t outSize) {
+int64_t TimeOf(const FILETIME& time) {
+  return static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+// The identity, size and times of an open file.
+bool StampOfHandle(HANDLE file, FileStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  stamp->device = info.dwVolumeSerialNumber;
+  stamp->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp->size = (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp->writeTime = TimeOf(info.ftLastWriteTime);
+  FILE_BASIC_INFO basic;
+  stamp->changeTime = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+                          ? basic.ChangeTime.QuadPart
+                          : 0;
+  stamp->owner = 0;
+  stamp->mode = info.dwFileAttributes;
+  return true;
+}
+
+// The stamp of what a path names, a link itself when it is one.
+bool StampOfPath(const wchar_t* path, FileStamp* stamp) {
+  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = StampOfHandle(file, stamp);
+  CloseHandle(file);
+  return ok;
+}
+
+// The folder's own entry for the name, so a link (also one to nothing) is
+// seen as a link, never followed.
+bool IsLink(const wchar_t* path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
+// The path a handle reached, for a link.
+bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   WidePath wide(path);
   DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
@@ -216,7 +280,11 @@ bool FollowLinks(const char* path, char* out, size_t outSize) {
   }
   HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    // A link to nothing: no place to follow it to.
+    (void)toNothing;
+    return false;
+  }
   wchar_t final[kWidePathSize];
   DWORD length = GetFinalPathNameByHandleW(file, final, kWidePathSize, FILE_NAME_NORMALIZED);
   CloseHandle(file);
@@ -224,14 +292,15 @@ bool FollowLinks(const char* path, char* out, size_t outSize) {
   return WideToUtf8(final, out, outSize);
 }
 
-uint32_t NextSerial() {
-  static uint32_t counter = 0;
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  counter += 1;
-  return static_cast<uint32_t>(now.QuadPart) ^ (GetCurrentProcessId() << 12) ^
-         (counter * 2654435761u);
+// A running job opens its scratch file sharing nothing, so it cannot be
+// removed; a link there is removed as the link, never followed.
+static void RemoveIfLeftOver(const char* path) {
+  WidePath wide(path);
+  if (!IsLink(wide.text)) DeleteFileW(wide.text);
 }
+
+namespace {
+
 
 // A lock among our own jobs, process-wide in the user's session, named
 // after the document's full path in upper case (Windows names ignore case).
@@ -279,17 +348,54 @@ bool MoveIntoPlace(const wchar_t* scratch, const wchar_t* target) {
 // place; a job in the window has no console and needs nothing.
 BOOL WINAPI SwallowInterruption(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
-// The mark made and on the disk before the rewrite.
-bool MarkRewrite(const char* target) {
-  char mark[kLongestTarget];
-  if (!FormRewriteMarkPath(target, mark, sizeof mark)) return false;
-  WidePath wide(mark);
-  HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
+// True when the file at mark is our mark for the document: a file, no
+// link, naming the document.
+bool MarkIsOurs(const wchar_t* mark, const FileStamp& document) {
+  HANDLE file = CreateFileW(mark, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = FlushFileBuffers(file) != 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  char text[128];
+  DWORD got = 0;
+  bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+               (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+               ReadFile(file, text, sizeof text, &got, nullptr);
   CloseHandle(file);
-  return ok;
+  char expected[128];
+  return plain && FormRewriteMarkText(document, expected, sizeof expected) && got == strlen(expected) &&
+         memcmp(text, expected, got) == 0;
+}
+
+// The mark made new and on the disk before the rewrite; one of ours already
+// there stands, anything else refuses (NotOurs).
+FileProblem MarkRewrite(Replacement* r, const FileStamp& document) {
+  char mark[kLongestTarget];
+  if (!FormRewriteMarkPath(r->target, mark, sizeof mark)) return FileProblem::NameTooLong;
+  WidePath wide(mark);
+  HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && MarkIsOurs(wide.text, document)) {
+      return FileProblem::None;
+    }
+    snprintf(r->scratch, sizeof r->scratch, "%s", mark);
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? FileProblem::NotOurs : ProblemOf(error);
+  }
+  char text[128];
+  DWORD written = 0;
+  bool ok = FormRewriteMarkText(document, text, sizeof text) &&
+            WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr) && written == strlen(text) &&
+            FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  if (ok) return FileProblem::None;
+  DeleteFileW(wide.text);
+  return FileProblem::Failed;
+}
+
+FileProblem Fail(Replacement* r, FileProblem problem) {
+  r->problem = problem;
+  return problem;
 }
 
 void DropJobLock(void** lock) {
@@ -307,6 +413,7 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   held->stream = nullptr;
   held->size = 0;
   held->links = 1;
+  held->stamp = FileStamp{};
   held->jobLock = nullptr;
   WidePath wide(path);
   DWORD attributes = GetFileAttributesW(wide.text);
@@ -327,7 +434,8 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
     return ProblemOf(error);
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      !StampOfHandle(file, &held->stamp)) {
     CloseHandle(file);
     DropJobLock(&held->jobLock);
     return FileProblem::NotAFile;
@@ -342,6 +450,45 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   return FileProblem::None;
 }
 
+FileProblem OpenOwnFile(const char* path, HeldFile* held) {
+  held->stream = nullptr;
+  held->size = 0;
+  held->links = 1;
+  held->stamp = FileStamp{};
+  held->jobLock = nullptr;
+  WidePath wide(path);
+  if (IsLink(wide.text)) return FileProblem::Link;
+  HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError());
+  if (GetFileType(file) != FILE_TYPE_DISK || !StampOfHandle(file, &held->stamp) ||
+      (held->stamp.mode & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(file);
+    return FileProblem::NotAFile;
+  }
+  if ((held->stamp.mode & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(file);
+    return FileProblem::Link;
+  }
+  held->stream = StreamOf(file, _O_RDONLY | _O_BINARY, "rb");
+  if (held->stream == nullptr) return FileProblem::Failed;
+  held->size = held->stamp.size;
+  return FileProblem::None;
+}
+
+bool HeldFileUnchanged(const HeldFile* held, const char* path) {
+  FileStamp open;
+  FileStamp named;
+  WidePath wide(path);
+  HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = StampOfHandle(file, &named);
+  CloseHandle(file);
+  return ok && held->stream != nullptr && StampOfHandle(HandleOf(held->stream), &open) &&
+         SameStamp(open, held->stamp) && SameStamp(named, held->stamp);
+}
+
 void LetGo(HeldFile* held) {
   if (held->stream != nullptr) fclose(held->stream);
   held->stream = nullptr;
@@ -353,41 +500,78 @@ void EndHoldBeforeReplacing(HeldFile* held) {
   held->stream = nullptr;
 }
 
-FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r) {
+FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, const HeldFile* document) {
   r->stream = nullptr;
   r->inPlace = false;
   r->marked = false;
+  r->clearsMark = false;
+  r->expecting = false;
+  r->problem = FileProblem::None;
+  r->folderFlushLater = false;
+  r->folder = -1;
   r->scratch[0] = '\0';
-  if (!FollowLinks(path, r->target, sizeof r->target)) return FileProblem::Failed;
+  if (way == ReplaceWay::Backup) {
+    if (strlen(path) >= sizeof r->target) return Fail(r, FileProblem::NameTooLong);
+    strcpy(r->target, path);
+  } else if (!FollowLinks(path, r->target, sizeof r->target, way == ReplaceWay::ThroughOtherKinds)) {
+    WidePath named(path);
+    bool link = IsLink(named.text);
+    if (link) snprintf(r->scratch, sizeof r->scratch, "%s", path);
+    return Fail(r, link ? FileProblem::Link : FileProblem::Failed);
+  }
   WidePath target(r->target);
   DWORD attributes = GetFileAttributesW(target.text);
+  if (IsLink(target.text)) {
+    // A backup's name is ours: a link or a junction there is never followed.
+    snprintf(r->scratch, sizeof r->scratch, "%s", r->target);
+    return Fail(r, FileProblem::Link);
+  }
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return FileProblem::NotAFile;
+    return Fail(r, FileProblem::NotAFile);
   }
   // Devices (NUL, CON, a pipe) have no attributes to read but open.
   bool throughOrInPlace = false;
   bool disk = false;
+  bool exists = false;
+  FileStamp found = {};
   HANDLE probe = CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info = {};
+    exists = true;
     disk = GetFileType(probe) == FILE_TYPE_DISK;
-    if (disk) GetFileInformationByHandle(probe, &info);
+    if (disk) {
+      GetFileInformationByHandle(probe, &info);
+      StampOfHandle(probe, &found);
+    }
     CloseHandle(probe);
-    if (!disk && way != ReplaceWay::ThroughOtherKinds) return FileProblem::NotAFile;
+    if (!disk && way != ReplaceWay::ThroughOtherKinds) return Fail(r, FileProblem::NotAFile);
     throughOrInPlace = !disk || (way == ReplaceWay::InPlaceWhenLinked && info.nNumberOfLinks > 1);
   } else if (!MissingError(GetLastError())) {
-    return ProblemOf(GetLastError());
+    return Fail(r, ProblemOf(GetLastError()));
   }
+  // The document itself must still be the file the job read.
+  if (exists && disk && document != nullptr && way == ReplaceWay::InPlaceWhenLinked) {
+    r->expected = document->stamp;
+    r->expecting = true;
+    if (!SameStamp(found, r->expected)) return Fail(r, FileProblem::Changed);
+  }
+  // A document a stopped rewrite left torn, put back whole by a rename.
+  char mark[kLongestTarget];
+  wchar_t wideMark[kWidePathSize];
+  r->clearsMark = exists && disk && way == ReplaceWay::InPlaceWhenLinked &&
+                  FormRewriteMarkPath(r->target, mark, sizeof mark) && Utf8ToWide(mark, wideMark, kWidePathSize) &&
+                  MarkIsOurs(wideMark, found);
   if (throughOrInPlace) {
     HANDLE file = CreateFileW(target.text, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError());
+    if (file == INVALID_HANDLE_VALUE) return Fail(r, ProblemOf(GetLastError()));
     if (disk) {
       SetConsoleCtrlHandler(SwallowInterruption, TRUE);
-      if (!MarkRewrite(r->target)) {
+      FileProblem marked = MarkRewrite(r, found);
+      if (marked != FileProblem::None) {
         SetConsoleCtrlHandler(SwallowInterruption, FALSE);
         CloseHandle(file);
-        return FileProblem::Failed;
+        return Fail(r, marked);
       }
       r->marked = true;
     }
@@ -395,23 +579,41 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r) {
     r->inPlace = true;
     if (r->stream != nullptr) return FileProblem::None;
     AbandonReplacement(r);
-    return FileProblem::Failed;
+    return Fail(r, FileProblem::Failed);
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!FormScratchPath(r->target, NextSerial(), r->scratch, sizeof r->scratch)) return FileProblem::Failed;
+  // A new backup takes the document's attributes (hidden, say), never
+  // read-only, so the next job can replace it.
+  bool fromDocument = document != nullptr && (way == ReplaceWay::Backup || !exists);
+  DWORD made = fromDocument ? document->stamp.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
+                                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                            : 0;
+  if (made == 0) made = FILE_ATTRIBUTE_NORMAL;
+  // What a stopped job left under our names for this file goes first.
+  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
+    if (FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) RemoveIfLeftOver(r->scratch);
+  }
+  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
+    if (!FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) {
+      r->scratch[0] = '\0';
+      return Fail(r, FileProblem::NameTooLong);
+    }
     WidePath scratch(r->scratch);
-    HANDLE file = CreateFileW(scratch.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(scratch.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              made | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
     if (file == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
       r->scratch[0] = '\0';
-      return ProblemOf(GetLastError());
+      return Fail(r, ProblemOf(error));
     }
     r->stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
     if (r->stream != nullptr) return FileProblem::None;
     DeleteFileW(scratch.text);
-    return FileProblem::Failed;
+    r->scratch[0] = '\0';
+    return Fail(r, FileProblem::Failed);
   }
-  return FileProblem::Failed;
+  r->scratch[0] = '\0';
+  return Fail(r, FileProblem::Busy);
 }
 
 bool FinishReplacement(Replacement* r) {
@@ -421,8 +623,11 @@ bool FinishReplacement(Replacement* r) {
   bool ok = fflush(r->stream) == 0;
   if (disk && r->inPlace && !SetEndOfFile(handle)) ok = false;
   if (disk && !FlushFileBuffers(handle)) ok = false;
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (fclose(r->stream) != 0) ok = false;
   r->stream = nullptr;
+  r->problem = ok ? FileProblem::None : error == ERROR_SUCCESS ? FileProblem::Failed : ProblemOf(error);
+  if (r->problem == FileProblem::None && !ok) r->problem = FileProblem::Failed;
   if (r->marked) {
     if (ok) ClearRewriteMark(r->target);
     r->marked = false;
@@ -432,6 +637,14 @@ bool FinishReplacement(Replacement* r) {
   // Full paths with backslashes, which every wide function takes.
   FullPath scratch(r->scratch);
   FullPath target(r->target);
+  if (ok && r->expecting) {
+    HoldForTestBeforeReplacing();
+    FileStamp now;
+    if (!StampOfPath(target.text, &now) || !SameStamp(now, r->expected)) {
+      ok = false;
+      r->problem = FileProblem::Changed;
+    }
+  }
   if (ok) {
     // One rename puts the new text in place. ReplaceFileW would keep more
     // (security, streams), but it renames in steps, and a crash between
@@ -442,6 +655,12 @@ bool FinishReplacement(Replacement* r) {
       SetFileAttributesW(scratch.text, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     }
     ok = MoveIntoPlace(scratch.text, target.text);
+    if (!ok) r->problem = ProblemOf(GetLastError());
+    char mark[kLongestTarget];
+    if (ok && r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) {
+      WidePath wideMark(mark);
+      DeleteFileW(wideMark.text);
+    }
   }
   if (!ok) DeleteFileW(scratch.text);
   r->scratch[0] = '\0';
@@ -449,6 +668,9 @@ bool FinishReplacement(Replacement* r) {
 }
 
 void StartWriteBack(Replacement*) {}
+
+// MOVEFILE_WRITE_THROUGH makes each rename last by itself.
+bool FlushFolderOf(const char*) { return true; }
 
 void AbandonReplacement(Replacement* r) {
   bool written = true;
@@ -474,7 +696,10 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   *copied = 0;
   for (;;) {
     size_t got = fread(block, 1, sizeof block, from);
-    if (got > 0 && fwrite(block, 1, got, r->stream) != got) break;
+    if (got > 0 && fwrite(block, 1, got, r->stream) != got) {
+      r->problem = IsDiskFull(errno) ? FileProblem::Full : FileProblem::Failed;
+      break;
+    }
     *copied += static_cast<int64_t>(got);
     if (got < sizeof block) {
       bool ok = !ferror(from);
@@ -485,46 +710,74 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   return false;
 }
 
-void RemoveLeftScratchFiles(const char* path) {
-  char target[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target)) return;
-  const char* cut = strrchr(target, '\\');
-  const char* slash = strrchr(target, '/');
-  if (slash != nullptr && (cut == nullptr || slash > cut)) cut = slash;
-  const char* name = cut != nullptr ? cut + 1 : target;
-  char pattern[kLongestTarget];
-  int written = snprintf(pattern, sizeof pattern, "%.*s.*", static_cast<int>(name - target), target);
-  if (written <= 0 || static_cast<size_t>(written) >= sizeof pattern) return;
-  WidePath widePattern(pattern);
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(widePattern.text, &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    char foundName[MAX_PATH * 3];
-    if (!WideToUtf8(found.cFileName, foundName, sizeof foundName) || !IsScratchNameFor(foundName, name)) continue;
-    char left[kLongestTarget];
-    written = snprintf(left, sizeof left, "%.*s%s", static_cast<int>(name - target), target, foundName);
-    if (written <= 0 || static_cast<size_t>(written) >= sizeof left) continue;
-    WidePath wideLeft(left);
-    DeleteFileW(wideLeft.text);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-}
+namespace {
 
-bool RewriteWasStopped(const char* path) {
+// The mark's path for the document at path, and the document's stamp now.
+bool FindMark(const char* path, wchar_t* mark, FileStamp* document) {
   char target[kLongestTarget];
-  char mark[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, mark, sizeof mark)) {
+  char markPath[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, markPath, sizeof markPath)) {
     return false;
   }
-  WidePath wide(mark);
-  return GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
+  WidePath wideTarget(target);
+  return StampOfPath(wideTarget.text, document) && Utf8ToWide(markPath, mark, kWidePathSize);
+}
+
+}  // namespace
+
+bool RewriteWasStopped(const char* path) {
+  wchar_t mark[kWidePathSize];
+  FileStamp document;
+  return FindMark(path, mark, &document) && MarkIsOurs(mark, document);
 }
 
 void ClearRewriteMark(const char* path) {
-  char target[kLongestTarget];
-  char mark[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, mark, sizeof mark)) return;
-  WidePath wide(mark);
-  DeleteFileW(wide.text);
+  wchar_t mark[kWidePathSize];
+  FileStamp document;
+  if (FindMark(path, mark, &document) && MarkIsOurs(mark, document)) DeleteFileW(mark);
+}
+
+// A new file in the folder for temporary files; Windows lets no other
+// opening of a delete-on-close file read it by its name, so it is named
+// and removed when the run ends.
+bool SpoolStandardInput(Spool* spool, bool) {
+  static wchar_t folder[MAX_PATH + 1];
+  static wchar_t widePath[kWidePathSize];
+  static char block[1 << 16];
+  spool->file = nullptr;
+  spool->named = false;
+  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return false;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    _snwprintf(widePath, kWidePathSize, L"%lsfoliostamp-stdin-%lu-%u.md", folder, GetCurrentProcessId(), attempt);
+    widePath[kWidePathSize - 1] = L'\0';
+    file = CreateFileW(widePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  spool->named = WideToUtf8(widePath, spool->path, sizeof spool->path);
+  spool->file = StreamOf(file, _O_RDWR | _O_BINARY, "w+b");
+  if (!spool->named || spool->file == nullptr) {
+    if (spool->file != nullptr) fclose(spool->file);
+    spool->file = nullptr;
+    DeleteFileW(widePath);
+    spool->named = false;
+    return false;
+  }
+  bool ok = true;
+  size_t got;
+  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
+  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
+  if (!ok) EndSpool(spool);
+  return ok;
+}
+
+void EndSpool(Spool* spool) {
+  if (spool->file != nullptr) fclose(spool->file);
+  spool->file = nullptr;
+  WidePath wide(spool->path);
+  if (spool->named) DeleteFileW(wide.text);
+  spool->named = false;
 }

@@ -36,7 +36,7 @@ constexpr uint32_t kNoStyle = 0xFFFFFFFFu;
 // Japanese captions are Shift JIS (code page 932) bytes; the native tests
 // convert the readable texts and compare.
 // clang-format off
-const LayoutRow LayoutTable[kLayoutRowCount] = {
+const LayoutRow LayoutTable[] = {
   /*  0 */ {Label,           -1, -1, kChild | SS_LEFT,          10,   6, 400,  16, {"\x83y\x81[\x83W\x94\xd4\x8d\x86\x92\xc7\x89\xc1(\x83}\x81[\x83N\x83_\x83" "E\x83\x93\x97p)", "Adding page-number for Markdown"}},
   /*  1 */ {PushButton,      -1, -1, kStop | BS_PUSHBUTTON,   410,   5, 500,  17, {"English", "Japanese"}},
   /*  2 */ {PushButton,      -1, -1, kStop | BS_PUSHBUTTON,   505,   5, 520,  17, {"#", "#"}},
@@ -92,7 +92,8 @@ const LayoutRow LayoutTable[kLayoutRowCount] = {
 
 #undef EMPTY_ROW
 
-static_assert(sizeof LayoutTable / sizeof LayoutTable[0] == 50, "the form has exactly 50 rows");
+static_assert(sizeof LayoutTable / sizeof LayoutTable[0] == kLayoutRowCount,
+              "the form has exactly kLayoutRowCount (50) rows");
 
 CellSize CellMetrics = {0, 0};
 FormOrigin ScrollOrigin = {0, 0};

@@ -38,7 +38,9 @@ struct LayoutRow {
 constexpr unsigned kCaptionCodePage = 932;
 
 constexpr int kLayoutRowCount = 50;
-extern const LayoutRow LayoutTable[kLayoutRowCount];
+// Declared without its size, so that layout_table.cpp counts its rows
+// against kLayoutRowCount.
+extern const LayoutRow LayoutTable[];
 
 // The form's extent in cells; also the scroll ranges. The lowest edge, the
 // Check PDF button's, is 282 tenths: the last cell is shown whole.

@@ -1,22 +1,7 @@
 #include <string.h>
 
+#include "files/file_ops.h"
 #include "paging/jobs.h"
-
-namespace {
-
-// Where the file's own name starts: after the last folder separator.
-const char* OwnName(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-#if defined(_WIN32)
-    if (*p == '\\' || *p == ':') name = p + 1;
-#endif
-    if (*p == '/') name = p + 1;
-  }
-  return name;
-}
-
-}  // namespace
 
 BackupName MakeBackupPath(const char* path, bool anyExtension, char* out, size_t outSize) {
   size_t length = strlen(path);

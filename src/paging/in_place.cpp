@@ -3,189 +3,245 @@
 // the document's place in one step. A document with several hard links is
 // written over in place instead, from its backup, so its links stay.
 
+#include <string.h>
+
 #include "paging/in_place.h"
 #include "paging/job_parts.h"
 #include "paging/result_texts.h"
 
 namespace {
 
-HeldFile document;
-Replacement replacement;
-Replacement backup;
+// The refusal for a replacement that could not begin or finish. A full
+// disk is told of the document, which it leaves as it was.
+void SetReplacementResult(PagingJob& job, const Replacement& r, const char* path) {
+  const char* named = r.problem == FileProblem::Full ? job.state.input.markdownPath : ProblemPath(r, path);
+  SetResult(job, FileProblemText(r.problem, true), named);
+}
 
 // The backup, copied into a scratch file beside its name; it must be the
 // whole document. It goes on being written to the disk while the passes
-// run, and takes its name (FinishBackup) before the document changes.
-bool StartBackup() {
-  const char* path = job.input.markdownPath;
-  FileProblem problem = BeginReplacement(job.backupPath, ReplaceWay::Rename, &backup);
-  if (problem != FileProblem::None) {
-    if (problem == FileProblem::Denied || problem == FileProblem::NotAFile) {
-      RefuseFor(problem, job.backupPath);
-    } else {
-      SetResult(kWriteFailed, job.backupPath);
-    }
+// run, and takes its name (FinishBackup) before the document changes. It
+// is made new, never through a link, and no more open than the document.
+bool StartBackup(PagingJob& job) {
+  const char* path = job.state.input.markdownPath;
+  const char* backupPath = job.state.backupPath;
+  if (BeginReplacement(backupPath, ReplaceWay::Backup, &job.backup, &job.document) != FileProblem::None) {
+    SetReplacementResult(job, job.backup, backupPath);
     return false;
   }
   int64_t copied = 0;
-  if (!CopyIntoReplacement(document.stream, &backup, &copied)) {
-    AbandonReplacement(&backup);
-    SetResult(kWriteFailed, job.backupPath);
+  if (!CopyIntoReplacement(job.document.stream, &job.backup, &copied)) {
+    AbandonReplacement(&job.backup);
+    SetReplacementResult(job, job.backup, backupPath);
     return false;
   }
-  // Someone else wrote the document meanwhile: it is not what was copied.
-  if (copied != document.size || PathFileSize(path) != document.size) {
-    AbandonReplacement(&backup);
-    SetResult(kBusyCopy, path, job.backupPath);
+  // Another program wrote the document meanwhile: it is not what was copied.
+  if (copied != job.document.size || !HeldFileUnchanged(&job.document, path)) {
+    AbandonReplacement(&job.backup);
+    SetResult(job, kChanged, path);
     return false;
   }
-  StartWriteBack(&backup);
+  StartWriteBack(&job.backup);
   return true;
 }
 
 // The backup flushed and in its place; nothing to do without one.
-bool FinishBackup() {
-  if (backup.stream == nullptr || FinishReplacement(&backup)) return true;
-  SetResult(kWriteFailed, job.backupPath);
+bool FinishBackup(PagingJob& job) {
+  if (job.backup.stream == nullptr || FinishReplacement(&job.backup)) return true;
+  SetReplacementResult(job, job.backup, job.state.backupPath);
   return false;
 }
 
-// The backup is taken unless the user chose to have none; a document with
-// several hard links is rewritten in place and always needs one.
-bool BackUpIfAsked() {
-  const char* path = job.input.markdownPath;
-  if (job.input.noBackup != 0) {
-    if (document.links <= 1) return true;
-    SetResult(kLinkedNeedsBackup, path);
+// The Markdown names whose backup is the same file as ours: a document
+// beside it with one of these would share it.
+const char* const kMarkdownExtensions[] = {".md", ".mdx", ".mdown", ".mdwn", ".mdtxt", ".mdtext"};
+
+// Another document beside path whose backup name is ours, into other;
+// looks at those few names only, never at the whole folder.
+bool SharesBackup(const char* path, char* other, size_t size) {
+  const char* dot = strrchr(OwnName(path), '.');
+  if (dot == nullptr) return false;
+  int stem = static_cast<int>(dot - path);
+  for (const char* extension : kMarkdownExtensions) {
+    if (strcmp(dot, extension) == 0) continue;
+    int written = snprintf(other, size, "%.*s%s", stem, path, extension);
+    if (written > 0 && static_cast<size_t>(written) < size && SomethingIsAt(other)) return true;
+  }
+  return false;
+}
+
+// The backup rules: taken unless the user chose to have none, and then a
+// file of its own; a document with several hard links is rewritten in
+// place and always needs one.
+bool BackupAllowsRewrite(PagingJob& job, const HeldFile& held) {
+  const char* path = job.state.input.markdownPath;
+  const char* backupPath = job.state.backupPath;
+  if (job.state.input.noBackup != 0) {
+    if (held.links <= 1) return true;
+    SetResult(job, kLinkedNeedsBackup, path);
     return false;
   }
-  if (job.input.keepExistingBackup != 0 && FileOpensForReading(job.backupPath)) {
-    SetResult(kBakExists);
+  if (job.state.input.keepExistingBackup != 0 && FileOpensForReading(backupPath)) {
+    SetResult(job, kBakExists);
     return false;
   }
   // A backup that is the document itself (a link) would be its only copy.
-  if (SameExistingFile(path, job.backupPath)) {
-    SetResult(kBusyCopy, path, job.backupPath);
+  if (SameExistingFile(path, backupPath)) {
+    SetResult(job, kBackupIsDocument, path, backupPath);
     return false;
   }
-  return StartBackup();
+  char other[kPathBufferSize + 16];
+  if (SharesBackup(path, other, sizeof other)) {
+    SetResult(job, kSharedBackup, path, other);
+    return false;
+  }
+  return true;
 }
 
 // What the passes read: the held document, which stays as it is until its
 // new text replaces it, or the backup when the document is written over.
-bool OpenInPlaceSource() {
-  job.source = replacement.inPlace ? OpenSharedForReading(job.backupPath) : document.stream;
-  if (job.source == nullptr) {
-    SetResult(kReadFailed, job.backupPath);
+bool OpenInPlaceSource(PagingJob& job) {
+  JobState& state = job.state;
+  state.source =
+      job.replacement.inPlace ? OpenSharedForReading(state.backupPath) : job.document.stream;
+  if (job.state.source == nullptr) {
+    SetResult(job, kReadFailed, job.state.backupPath);
     return false;
   }
-  if (Rewind(job.source)) return true;
-  SetResult(kReadFailed, job.input.markdownPath);
+  if (Rewind(job.state.source)) return true;
+  SetResult(job, kReadFailed, job.state.input.markdownPath);
   return false;
 }
 
-void CloseInPlaceSource() {
-  if (job.source == document.stream) job.source = nullptr;
-  CloseSource();
+void CloseInPlaceSource(PagingJob& job) {
+  if (job.state.source == job.document.stream) job.state.source = nullptr;
+  CloseSource(job);
 }
 
-JobReport Stop(JobReport report) {
-  CloseInPlaceSource();
-  AbandonReplacement(&backup);
-  AbandonReplacement(&replacement);
-  LetGo(&document);
+JobReport Stop(PagingJob& job, JobReport report) {
+  CloseInPlaceSource(job);
+  AbandonReplacement(&job.backup);
+  AbandonReplacement(&job.replacement);
+  LetGo(&job.document);
   return report;
 }
 
 // The new text could not be finished. Written in place, the document is
 // put back from its backup; otherwise it never changed.
-JobReport WritingFailed() {
-  const char* path = job.input.markdownPath;
-  CloseInPlaceSource();
-  bool inPlace = replacement.inPlace;
+JobReport WritingFailed(PagingJob& job) {
+  const char* path = job.state.input.markdownPath;
+  CloseInPlaceSource(job);
+  bool inPlace = job.replacement.inPlace;
   // The backup is whole: it takes its name as it would have.
-  FinishBackup();
-  AbandonReplacement(&replacement);
-  LetGo(&document);
+  FinishBackup(job);
+  AbandonReplacement(&job.replacement);
+  LetGo(&job.document);
   if (!inPlace) {
-    SetResult(kLeftAsItWas, path);
+    // Another program's text or a full disk: said as it is.
+    FileProblem problem = job.replacement.problem;
+    bool told = problem == FileProblem::Changed || problem == FileProblem::Full;
+    SetResult(job, told ? FileProblemText(problem, true) : kLeftAsItWas, path);
   } else {
-    bool restored = CopyFileReplacing(job.backupPath, path) == CopyOutcome::Copied;
+    bool restored = CopyFileReplacing(job.state.backupPath, path) == CopyOutcome::Copied;
     if (restored) ClearRewriteMark(path);
-    SetResult(restored ? kRestored : kKeptInBackup, path, job.backupPath);
+    SetResult(job, restored ? kRestored : kKeptInBackup, path, job.state.backupPath);
   }
-  return Report(JobOutcome::Failed);
+  return Report(job, JobOutcome::Failed);
 }
 
-bool RunPass(const InPlacePass* pass) {
-  if (pass == nullptr) return RewritePass(job) == PassOutcome::Done;
-  return pass->rewrite(pass->context, &job.reader, &job.writer);
+bool RunPass(PagingJob& job, const InPlacePass* pass) {
+  if (pass == nullptr) return RewritePass(job.state) == PassOutcome::Done;
+  return pass->rewrite(pass->context, &job.state.reader, &job.state.writer);
 }
 
 // With pass null, the numbering jobs' own passes.
-JobReport RunInPlace(const InPlacePass* pass) {
-  const char* path = job.input.markdownPath;
-  backup.stream = nullptr;
-  backup.marked = false;
-  backup.scratch[0] = '\0';
-  replacement.stream = nullptr;
-  replacement.inPlace = false;
-  replacement.marked = false;
-  replacement.scratch[0] = '\0';
-  FileProblem held = OpenHeldFile(path, true, &document);
-  if (held != FileProblem::None) return RefuseFor(held, path);
-  // Its backup is then the only whole copy: nothing may replace it.
-  if (RewriteWasStopped(path)) return Stop(Refuse(kStoppedRewrite, path));
-  RemoveLeftScratchFiles(path);
-  RemoveLeftScratchFiles(job.backupPath);
-  if (!BackUpIfAsked()) return Stop(Report(JobOutcome::Refused));
+JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
+  const char* path = job.state.input.markdownPath;
+  job.backup.stream = nullptr;
+  job.backup.marked = false;
+  job.backup.folder = -1;
+  job.backup.scratch[0] = '\0';
+  job.replacement.stream = nullptr;
+  job.replacement.inPlace = false;
+  job.replacement.marked = false;
+  job.replacement.folder = -1;
+  job.replacement.scratch[0] = '\0';
+  job.state.source = nullptr;
+  if (!MayRewrite(job, path, &job.document)) return Stop(job, Report(job, JobOutcome::Refused));
+  if (job.state.input.noBackup == 0 && !StartBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
   // Written in place, the document is read from its backup, which must be
   // on the disk first, and is held by the writing itself.
-  if (document.links > 1) {
-    if (!FinishBackup()) return Stop(Report(JobOutcome::Refused));
-    EndHoldBeforeReplacing(&document);
+  if (job.document.links > 1) {
+    if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
+    EndHoldBeforeReplacing(&job.document);
   }
-  FileProblem begun = BeginReplacement(path, ReplaceWay::InPlaceWhenLinked, &replacement);
-  if (begun != FileProblem::None) return Stop(RefuseFor(begun, path));
-  if (!OpenInPlaceSource()) return Stop(Report(JobOutcome::Refused));
+  if (BeginReplacement(path, ReplaceWay::InPlaceWhenLinked, &job.replacement, &job.document) != FileProblem::None) {
+    SetReplacementResult(job, job.replacement, path);
+    return Stop(job, Report(job, JobOutcome::Refused));
+  }
+  job.replacement.folderFlushLater = job.state.input.folderFlushLater != 0;
+  if (!OpenInPlaceSource(job)) return Stop(job, Report(job, JobOutcome::Refused));
   if (pass == nullptr) {
-    if (!Count()) return Stop(Refuse(kReadFailed, path));
-    if (job.inserting && !SelectHead()) return Stop(Report(JobOutcome::Refused));
+    if (!Count(job)) return Stop(job, Refuse(job, kReadFailed, path));
+    if (job.state.inserting && !TakeHead(job)) return Stop(job, Report(job, JobOutcome::Refused));
   } else {
-    job.pageTotal = pass->total;
+    job.state.pageTotal = pass->total;
   }
-  if (!RestartSource()) return WritingFailed();
-  StartWriting(&job.writer, ReplacementSink(&replacement), writeBuffer, kWriteBufferSize);
-  if (!RunPass(pass) || !FlushWriting(&job.writer)) return WritingFailed();
-  CloseInPlaceSource();
-  if (!FinishBackup()) return Stop(Report(JobOutcome::Refused));
-  EndHoldBeforeReplacing(&document);
-  bool finished = FinishReplacement(&replacement);
-  if (!finished) return WritingFailed();
-  LetGo(&document);
-  return Done();
+  if (!RestartSource(job)) return WritingFailed(job);
+  StartWriting(&job.state.writer, ReplacementSink(job, &job.replacement), job.writeBuffer,
+               kWriteBufferSize);
+  if (!RunPass(job, pass) || !FlushWriting(&job.state.writer)) return WritingFailed(job);
+  CloseInPlaceSource(job);
+  if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
+  EndHoldBeforeReplacing(&job.document);
+  bool finished = FinishReplacement(&job.replacement);
+  if (!finished) return WritingFailed(job);
+  LetGo(&job.document);
+  return Done(job);
 }
 
 }  // namespace
 
-JobReport RewriteInPlace(const JobInput& input, bool inserting, NumberingFrame frame) {
-  StartJob(input, inserting, frame);
-  if ((inserting && !PrepareTexts()) || !DeriveBackupPath(input.markdownPath)) {
-    return Report(JobOutcome::Refused);
+// One routine for every job that rewrites a document (Execute, Delete,
+// verify --fix, each chapter of a book): the document held (a file, ours
+// to write, in a folder we may write), no stopped rewrite, the backup's
+// rules.
+bool MayRewrite(PagingJob& job, const char* path, HeldFile* held) {
+  FileProblem problem = OpenHeldFile(path, true, held);
+  if (problem == FileProblem::None && !FolderIsWritable(path)) problem = FileProblem::Denied;
+  if (problem != FileProblem::None) {
+    LetGo(held);
+    SetResult(job, FileProblemText(problem, false), path);
+    return false;
   }
-  return RunInPlace(nullptr);
+  // Its backup is then the only whole copy: nothing may replace it.
+  bool allowed = !RewriteWasStopped(path);
+  if (!allowed) SetResult(job, kStoppedRewrite, path);
+  allowed = allowed && BackupAllowsRewrite(job, *held);
+  if (!allowed) LetGo(held);
+  return allowed;
+}
+
+JobReport RewriteInPlace(PagingJob& job, const JobInput& input, bool inserting,
+                         NumberingFrame frame) {
+  BeginPagingJob(job, input, inserting, frame);
+  if ((inserting && !PrepareTexts(job)) || !DeriveBackupPath(job, input.markdownPath)) {
+    return Report(job, JobOutcome::Refused);
+  }
+  return RunInPlace(job, nullptr);
 }
 
 JobReport RewriteInPlaceWith(const JobInput& input, const InPlacePass& pass) {
-  StartJob(input, false, SingleDocument(input));
-  if (!DeriveBackupPath(input.markdownPath)) return Report(JobOutcome::Refused);
-  return RunInPlace(&pass);
+  PagingJob& job = PagingJobStorage();
+  BeginPagingJob(job, input, false, SingleDocument(input));
+  if (!DeriveBackupPath(job, input.markdownPath)) return Report(job, JobOutcome::Refused);
+  return RunInPlace(job, &pass);
 }
 
 void InsertPageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, RewriteInPlace(input, true, SingleDocument(input)));
+  ending(context, RewriteInPlace(PagingJobStorage(), input, true, SingleDocument(input)));
 }
 
 void RemovePageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, RewriteInPlace(input, false, SingleDocument(input)));
+  ending(context, RewriteInPlace(PagingJobStorage(), input, false, SingleDocument(input)));
 }

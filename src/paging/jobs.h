@@ -29,6 +29,11 @@ struct JobInput {
   // version control); a document with several hard links, which is
   // rewritten in place, is refused then. Undo ignores it.
   int32_t noBackup;
+  // Set by the tool when it rewrites many files in one run: the folder of
+  // a replaced document is flushed once at the end of the run (the tool
+  // calls FlushFolderOf), not after each file. A backup's folder is still
+  // flushed before its document changes, and each file stays old or new.
+  int32_t folderFlushLater;
 };
 
 // The paths the jobs take are at most this many bytes (with the NUL).

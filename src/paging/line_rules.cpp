@@ -206,7 +206,7 @@ bool IsEmptyLine(const LinePiece& line) {
 // ---------------------------------------------------------------------------
 // Number lines.
 
-bool IsOldNumberLine(const LinePiece& line) {
+bool IsNumberLine(const LinePiece& line) {
   NumberLineParts parts;
   return ParseNumberLine(line, &parts);
 }
@@ -395,7 +395,7 @@ void FeedFrontMatter(FrontMatterScan* scan, const LinePiece& line) {
   using State = FrontMatterScan::State;
   if (!line.startsLine) return;
   if (scan->state == State::Start) {
-    if (scan->lead == 0 && IsOldNumberLine(line)) {
+    if (scan->lead == 0 && IsNumberLine(line)) {
       scan->lead = 1;
       return;
     }

@@ -62,9 +62,9 @@ bool IsEmptyLine(const LinePiece& line);
 // " ( R / T )", kNumberDivTail. Only a whole line of that shape is ours: a
 // writer's own centred line stays.
 
-// A line the jobs wrote, to be replaced or taken out: one ParseNumberLine
-// reads.
-bool IsOldNumberLine(const LinePiece& line);
+// A number line of the jobs' shape, whoever wrote it (a job replaces or
+// takes it out, verify reads it): one ParseNumberLine reads.
+bool IsNumberLine(const LinePiece& line);
 
 // The numbers sit in [numbersStart, numbersEnd), just before the tail.
 struct NumberLineParts {

@@ -2,6 +2,8 @@
 // backup and rewrites a document. The %s are paths.
 #pragma once
 
+#include "files/file_ops.h"
+
 inline constexpr char kTooLong[] = "Error: The path is too long.\r\n";
 inline constexpr char kNoMdFile[] = "Error: No .md file.\r\n";
 inline constexpr char kBakExists[] = "There is .bak file.";
@@ -24,5 +26,44 @@ inline constexpr char kLinkedNeedsBackup[] =
     "Error: The file has more than one link, so it is rewritten in place, which needs a backup.\r\n%s\r\n";
 inline constexpr char kStoppedRewrite[] =
     "Error: A job was stopped while it rewrote this file in place, so it may be torn; Undo puts back its text from the backup.\r\n%s\r\n";
+inline constexpr char kChanged[] =
+    "Error: Another program changed the file while the job ran; it was left as that program wrote it.\r\n%s\r\n";
+inline constexpr char kDiskFull[] = "Error: The disk is full; the file was left as it was.\r\n%s\r\n";
+inline constexpr char kNameTooLong[] = "Error: The name is too long for the file system.\r\n%s\r\n";
+inline constexpr char kLinkRefused[] =
+    "Error: A link stands where the job keeps a file of its own; it was not followed.\r\n%s\r\n";
+inline constexpr char kNotOurs[] =
+    "Error: A file the job did not make stands where it keeps one of its own; it was left alone.\r\n%s\r\n";
+inline constexpr char kBackupIsDocument[] = "Error: The backup is the file itself.\r\n%s\r\n%s\r\n";
+inline constexpr char kSharedBackup[] =
+    "Error: Another file beside it would use the same backup.\r\n%s\r\n%s\r\n";
 inline constexpr char kTotal[] = "Total %d pages.";
 inline constexpr char kDoneUndo[] = "Done undo.";
+
+// The one map from a file problem to the text that tells it (one %s: the
+// path of the file concerned). writing: the job was making or replacing
+// that file, so a failure of no named cause, or a missing folder, is a
+// failed write.
+inline const char* FileProblemText(FileProblem problem, bool writing) {
+  switch (problem) {
+    case FileProblem::Missing: return writing ? kWriteFailed : kMissing;
+    case FileProblem::Busy: return kBusyOpen;
+    case FileProblem::Denied: return kDenied;
+    case FileProblem::NotAFile: return kNotAFile;
+    case FileProblem::Link: return kLinkRefused;
+    case FileProblem::NotOurs: return kNotOurs;
+    case FileProblem::Changed: return kChanged;
+    case FileProblem::Full: return kDiskFull;
+    case FileProblem::NameTooLong: return kNameTooLong;
+    case FileProblem::None:
+    case FileProblem::Failed: break;
+  }
+  return writing ? kWriteFailed : kReadFailed;
+}
+
+// The file a replacement's problem concerns: the one it refused (a link or
+// a file not ours), else the given one.
+inline const char* ProblemPath(const Replacement& r, const char* path) {
+  return (r.problem == FileProblem::Link || r.problem == FileProblem::NotOurs) && r.scratch[0] != '\0' ? r.scratch
+                                                                                                        : path;
+}

@@ -8,54 +8,53 @@
 
 namespace {
 
-Replacement output;
-
-bool FinishOutput(FILE* file) {
-  bool written = RewritePass(job) == PassOutcome::Done && FlushWriting(&job.writer);
+bool FinishOutput(PagingJob& job, FILE* file) {
+  bool written = RewritePass(job.state) == PassOutcome::Done && FlushWriting(&job.state.writer);
   if (file == stdout) return fflush(stdout) == 0 && written;
-  if (written) return FinishReplacement(&output);
-  AbandonReplacement(&output);
+  if (written) return FinishReplacement(&job.output);
+  AbandonReplacement(&job.output);
   return false;
 }
 
-JobReport RefuseOutput(FileProblem problem, const char* outputPath) {
-  if (problem == FileProblem::Denied || problem == FileProblem::NotAFile) {
-    return RefuseFor(problem, outputPath);
-  }
-  return Refuse(kWriteFailed, outputPath);
+JobReport RefuseOutput(PagingJob& job, const Replacement& r, const char* outputPath) {
+  return Refuse(job, FileProblemText(r.problem, true), ProblemPath(r, outputPath));
 }
 
-JobReport RunToOutput(const char* outputPath) {
-  const char* source = job.input.markdownPath;
-  if (!OpenPlainSource(source)) return Report(JobOutcome::Refused);
-  if (!Count()) {
-    CloseSource();
-    return Refuse(kReadFailed, InputName(source));
+JobReport RunToOutput(PagingJob& job, const char* outputPath) {
+  const char* source = job.state.input.markdownPath;
+  // The document's own file, so that a new output is no more open than it.
+  HeldFile document = {};
+  bool opened = strcmp(source, "-") == 0 ? OpenPlainSource(job, source) : OpenSource(job, source, &document);
+  if (!opened) return Report(job, JobOutcome::Refused);
+  if (!Count(job)) {
+    CloseSource(job);
+    return Refuse(job, kReadFailed, InputName(source));
   }
-  if (job.inserting && !SelectHead()) {
-    CloseSource();
-    return Report(JobOutcome::Refused);
+  if (job.state.inserting && !TakeHead(job)) {
+    CloseSource(job);
+    return Report(job, JobOutcome::Refused);
   }
   FILE* stream = stdout;
   if (strcmp(outputPath, "-") != 0) {
     if (strlen(outputPath) > kPathBufferSize - 1) {
-      CloseSource();
-      return Refuse(kTooLong);
+      CloseSource(job);
+      return Refuse(job, kTooLong);
     }
-    FileProblem problem = BeginReplacement(outputPath, ReplaceWay::ThroughOtherKinds, &output);
-    if (problem != FileProblem::None) {
-      CloseSource();
-      return RefuseOutput(problem, outputPath);
+    const HeldFile* origin = document.stream != nullptr ? &document : nullptr;
+    if (BeginReplacement(outputPath, ReplaceWay::ThroughOtherKinds, &job.output, origin) != FileProblem::None) {
+      CloseSource(job);
+      return RefuseOutput(job, job.output, outputPath);
     }
-    stream = output.stream;
+    stream = job.output.stream;
   }
-  ByteSink sink = stream == stdout ? FileSink(stdout) : ReplacementSink(&output);
-  StartWriting(&job.writer, sink, writeBuffer, kWriteBufferSize);
-  bool written = RestartSource() && FinishOutput(stream);
-  if (!written && stream != stdout) AbandonReplacement(&output);
-  CloseSource();
-  if (!written) return Refuse(kWriteFailed, OutputName(outputPath));
-  return Done();
+  ByteSink sink = stream == stdout ? FileSink(stdout) : ReplacementSink(job, &job.output);
+  StartWriting(&job.state.writer, sink, job.writeBuffer, kWriteBufferSize);
+  bool written = RestartSource(job) && FinishOutput(job, stream);
+  if (!written && stream != stdout) AbandonReplacement(&job.output);
+  CloseSource(job);
+  if (!written && stream != stdout && job.output.problem == FileProblem::Full) return Refuse(job, kDiskFull, outputPath);
+  if (!written) return Refuse(job, kWriteFailed, OutputName(outputPath));
+  return Done(job);
 }
 
 }  // namespace
@@ -63,10 +62,11 @@ JobReport RunToOutput(const char* outputPath) {
 void RewriteToOutput(RewriteKind kind, const JobInput& input, const char* outputPath,
                      JobEnding ending, void* context) {
   bool inserting = kind == RewriteKind::Insert;
-  StartJob(input, inserting, SingleDocument(input));
-  if (inserting && !PrepareTexts()) {
-    ending(context, Report(JobOutcome::Refused));
+  PagingJob& job = PagingJobStorage();
+  BeginPagingJob(job, input, inserting, SingleDocument(input));
+  if (inserting && !PrepareTexts(job)) {
+    ending(context, Report(job, JobOutcome::Refused));
     return;
   }
-  ending(context, RunToOutput(outputPath));
+  ending(context, RunToOutput(job, outputPath));
 }

@@ -132,7 +132,8 @@ int SettingsLineValue(const char* line) {
 bool ReadSettingsFile(const char* path, const SettingsTextConversions& texts) {
   // Binary, with CR LF and LF both taken as a line end: the same lines on
   // every platform, and no text-mode surprises from stray bytes.
-  FILE* file = OpenFileUtf8(path, "rb");
+  // Never waits on a pipe or a device put where the file should be.
+  FILE* file = OpenSharedForReading(path);
   if (file != nullptr) {
     ReadBlocks(file, texts);
     fclose(file);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The installed foliostamp-cli on its own: built in a scratch folder,
-# installed to a prefix, the build folder removed and the prefix moved, then
-# run through PATH on a verify case (which loads the PDF module) and on the
-# manual page. Arguments: the source folder and the folder of the test PDFs.
+# The installed foliostamp-cli on its own: the tree the tests were built in
+# installed to a prefix and the prefix moved, then run through PATH on a
+# verify case (which must load the PDF module from the moved prefix, not
+# from the build folder) and on the manual page. Arguments: the build
+# folder and the folder of the test PDFs.
 set -euo pipefail
 
-source_dir=$1
+binary_dir=$1
 pdfs=$2
 if [ ! -f "$pdfs/fits.pdf" ]; then
   echo "SKIPPED: no test PDFs in $pdfs (scripts/make-test-pdfs.sh makes them)"
@@ -20,13 +21,8 @@ fail() {
   exit 1
 }
 
-cmake -S "$source_dir" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DFOLIOSTAMP_TESTS=OFF -DFOLIOSTAMP_WINDOW_PROGRAM=OFF -DFOLIOSTAMP_PDF=ON >"$scratch/configure.log" ||
-  { cat "$scratch/configure.log"; fail "configure"; }
-cmake --build "$scratch/build" -j 2 >"$scratch/build.log" || { tail -30 "$scratch/build.log"; fail "build"; }
-cmake --install "$scratch/build" --prefix "$scratch/prefix" >"$scratch/install.log" ||
+cmake --install "$binary_dir" --prefix "$scratch/prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log"; fail "install"; }
-rm -rf "$scratch/build"
 mv "$scratch/prefix" "$scratch/moved"
 prefix=$scratch/moved
 
@@ -42,6 +38,15 @@ cp "$pdfs/fits.md" "$pdfs/fits.pdf" "$pdfs/spill.md" "$pdfs/spill.pdf" "$work/"
 cd "$work"
 export PATH="$prefix/bin:$PATH"
 [ "$(command -v foliostamp-cli)" = "$prefix/bin/foliostamp-cli" ] || fail "foliostamp-cli is not found through PATH"
+
+# The build folder is still there, and the tool falls back to the module
+# in it: where the system tells, the module loaded must be the moved one.
+if [ "$(uname)" = Linux ]; then
+  loaded=$(LD_DEBUG=files foliostamp-cli verify fits.md fits.pdf 2>&1 |
+    sed -n 's/.*file=\([^ ]*libfoliostamp_pdf\.so\) .*generating link map.*/\1/p' | head -1)
+  [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$prefix/lib/foliostamp/libfoliostamp_pdf.so")" ] ||
+    fail "the PDF module loaded is '$loaded', not the one in the moved prefix"
+fi
 
 set +e
 agree=$(foliostamp-cli verify fits.md fits.pdf 2>&1)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -281,7 +282,14 @@ TEST_F(CliTest, InputsSharingABackupAreRefused) {
     EXPECT_FALSE(FileExists(folder.Path("other.bak"))) << arguments;
   }
   EXPECT_EQ(ReadFileBytes(folder.Path("doc.md")), text);
-  EXPECT_EQ(Run("execute doc.md other.md").exitCode, 0);
+  // Across runs too: a document whose backup another one beside it would
+  // also use is refused, naming both, so one's backup never replaces the
+  // other's.
+  Outcome across = Run("execute doc.md other.md");
+  EXPECT_EQ(across.exitCode, 1);
+  EXPECT_EQ(across.err, "doc.md:\nError: Another file beside it would use the same backup.\ndoc.md\ndoc.mdx\n");
+  EXPECT_FALSE(FileExists(folder.Path("doc.bak")));
+  EXPECT_EQ(ReadFileBytes(folder.Path("doc.md")), text);
   // Without backups, only the same file twice collides.
   Outcome noBackup = Run("execute --no-backup doc.md doc.mdx");
   EXPECT_EQ(noBackup.exitCode, 0) << noBackup.err;
@@ -573,6 +581,8 @@ TEST_F(CliTest, ThousandsOfFiles) {
   EXPECT_NE(collide.err.find("'d4999.md' and 'd4999.mdx' would share the backup 'd4999.bak'"), std::string::npos)
       << collide.err;
   EXPECT_FALSE(FileExists(folder.Path("d0.bak")));
+  // Beside d4999.md it would share d4999.bak in any run.
+  std::filesystem::remove(folder.Path("d4999.mdx"));
 
   Outcome execute = Run("execute --no-settings" + names);
   EXPECT_EQ(execute.exitCode, 0) << execute.err.substr(0, 200);

@@ -6,6 +6,7 @@
 // scratch file in blocks.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -79,9 +80,26 @@ int ExpectFlushedAndRenamed(const std::vector<std::string>& calls, const std::st
   int rename = Find(calls, "^rename(at2?)?\\(.*\\." + name + "\\.foliostamp-.*\"" + name + "\"", open);
   EXPECT_GE(flush, 0) << name << "'s scratch file never flushed";
   EXPECT_GT(rename, flush) << name << "'s scratch file renamed before it was flushed";
-  int folder = Find(calls, "^openat?\\(.*O_DIRECTORY", rename);
-  EXPECT_GT(folder, rename) << "the folder is not flushed after " << name << " is renamed";
-  if (folder > 0) EXPECT_GT(Find(calls, "^fsync\\(" + FdOf(calls[folder]) + "\\)", folder), folder);
+  if (rename < 0) return -1;
+  // The folder is flushed after the rename: the folder the rename was made
+  // in (held open since before it, for renameat), or one opened after it.
+  std::smatch at;
+  std::string folderFd;
+  if (std::regex_search(calls[rename], at, std::regex("^renameat2?\\((\\d+), "))) {
+    folderFd = at[1];
+    int opened = -1;
+    for (int i = Find(calls, "^openat?\\(.*O_DIRECTORY"); i >= 0 && i < rename;
+         i = Find(calls, "^openat?\\(.*O_DIRECTORY", i + 1)) {
+      if (FdOf(calls[i]) == folderFd) opened = i;
+    }
+    EXPECT_GE(opened, 0) << name << " was renamed in " << folderFd << ", which is no folder opened before";
+  } else {
+    int folder = Find(calls, "^openat?\\(.*O_DIRECTORY", rename);
+    EXPECT_GT(folder, rename) << "the folder is not flushed after " << name << " is renamed";
+    if (folder > 0) folderFd = FdOf(calls[folder]);
+  }
+  EXPECT_GT(Find(calls, "^fsync\\(" + folderFd + "\\)", rename), rename)
+      << "the folder is not flushed after " << name << " is renamed";
   return rename;
 }
 
@@ -116,6 +134,47 @@ TEST_F(FlushOrderTest, StandardInputIsSpooledInBlocks) {
   for (const std::string& call : calls) writes += call.rfind("write(", 0) == 0 ? 1 : 0;
   EXPECT_LT(writes, 20) << "writes for 20000 lines of standard input";
   EXPECT_EQ(ReadFileBytes(folder.Path("out.md")), text);
+}
+
+// Many documents rewritten in one run: each one's scratch file is flushed
+// before it takes the document's place, and their folder is flushed once,
+// after the last of them.
+TEST_F(FlushOrderTest, ManyDocumentsFlushTheirFolderOnce) {
+  std::string arguments = "execute --no-settings --no-backup";
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back("doc" + std::to_string(i) + ".md");
+    WriteFileBytes(folder.Path(names.back()), "# Part\n" + kBreak + "\nmore\n");
+    arguments += " " + names.back();
+  }
+  std::vector<std::string> calls = Trace(arguments);
+  int lastRename = -1;
+  for (const std::string& name : names) {
+    int open = Find(calls, "^openat?\\(.*\"\\." + name + "\\.foliostamp-[0-9a-f]{8}\\.tmp\", .*O_EXCL");
+    ASSERT_GE(open, 0) << name;
+    int flush = Find(calls, "^f(data)?sync\\(" + FdOf(calls[open]) + "\\)", open);
+    int rename = Find(calls, "^rename(at2?)?\\(.*\\." + name + "\\.foliostamp-.*\"" + name + "\"", open);
+    EXPECT_GE(flush, 0) << name;
+    EXPECT_GT(rename, flush) << name << " took its place before it was flushed";
+    lastRename = std::max(lastRename, rename);
+  }
+  // The descriptors that are folders at each point of the run.
+  std::vector<std::string> folders;
+  std::vector<int> folderFlushes;
+  std::regex opened("^openat?\\(.*= (\\d+)");
+  std::regex flushed("^fsync\\((\\d+)\\)");
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    std::smatch match;
+    if (std::regex_search(calls[i], match, opened)) {
+      folders.erase(std::remove(folders.begin(), folders.end(), match[1].str()), folders.end());
+      if (calls[i].find("O_DIRECTORY") != std::string::npos) folders.push_back(match[1]);
+    } else if (std::regex_search(calls[i], match, flushed) &&
+               std::find(folders.begin(), folders.end(), match[1].str()) != folders.end()) {
+      folderFlushes.push_back(i);
+    }
+  }
+  ASSERT_EQ(folderFlushes.size(), 1u) << "the folder is flushed once for the whole run";
+  EXPECT_GT(folderFlushes[0], lastRename) << "the folder is flushed before the last document took its place";
 }
 
 }  // namespace

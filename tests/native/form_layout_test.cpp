@@ -92,7 +92,8 @@ TEST(LayoutTable, EveryCaptionInBothLanguages) {
     EXPECT_STREQ(row.captions[1], c.english);
   }
   // No row outside the list carries a caption.
-  for (const LayoutRow& row : LayoutTable) {
+  for (int i = 0; i < kLayoutRowCount; ++i) {
+    const LayoutRow& row = LayoutTable[i];
     if (row.captions[0] != nullptr) ++captioned;
     EXPECT_EQ(row.captions[0] == nullptr, row.captions[1] == nullptr);
   }
@@ -159,7 +160,8 @@ TEST(LayoutTable, RowsFieldByField) {
 TEST(LayoutTable, FormExtentIs52By29Cells) {
   int32_t right = 0;
   int32_t bottom = 0;
-  for (const LayoutRow& row : LayoutTable) {
+  for (int i = 0; i < kLayoutRowCount; ++i) {
+    const LayoutRow& row = LayoutTable[i];
     if (row.right > right) right = row.right;
     if (row.bottom > bottom) bottom = row.bottom;
   }

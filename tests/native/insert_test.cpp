@@ -275,7 +275,7 @@ TEST_F(InsertTest, EveryNumberLineWrittenIsRecognised) {
       LinePiece line = {once.data() + start, end - start, true, true, start};
       NumberLineParts parts;
       bool parsed = ParseNumberLine(line, &parts);
-      EXPECT_EQ(IsOldNumberLine(line), parsed) << trace;
+      EXPECT_EQ(IsNumberLine(line), parsed) << trace;
       if (parsed) {
         ++numberLines;
         EXPECT_EQ(parts.total, total) << trace;

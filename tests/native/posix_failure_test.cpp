@@ -118,7 +118,8 @@ TEST(FailureTest, BackupLinkedToTheDocumentIsNotEmptied) {
   settings.markdownPath = folder.Path("doc.md");
   WriteFileBytes(settings.markdownPath, "precious\n");
   ASSERT_EQ(symlink(settings.markdownPath.c_str(), folder.Path("doc.bak").c_str()), 0);
-  EXPECT_NE(RunJob(Job::Insert, settings).find("busy now"), std::string::npos);
+  EXPECT_EQ(RunJob(Job::Insert, settings), "Error: The backup is the file itself.\r\n" + settings.markdownPath +
+                                               "\r\n" + folder.Path("doc.bak") + "\r\n");
   EXPECT_EQ(ReadFileBytes(settings.markdownPath), "precious\n");
 }
 
@@ -160,8 +161,8 @@ TEST(FailureTest, BackupOfAnotherSizeStopsTheJob) {
   JobResult result = RunJobFull(Job::Insert, settings);
   kernelCopy = KernelCopy::Real;
   EXPECT_EQ(result.outcome, JobOutcome::Refused);
-  EXPECT_EQ(result.text, "Error: These file are busy now.\r\n" + settings.markdownPath + "\r\n" +
-                             folder.Path("doc.bak") + "\r\n");
+  EXPECT_EQ(result.text, "Error: Another program changed the file while the job ran; it was left as that "
+                         "program wrote it.\r\n" + settings.markdownPath + "\r\n");
   EXPECT_EQ(ReadFileBytes(settings.markdownPath),
             "a\n" + kBreak + "\nb\nwritten by someone else meanwhile\n");
 }

@@ -185,9 +185,9 @@ TEST(PosixReplaceTest, NamesNearTheLimitAreNumberedAndTheirScratchFilesCleared) 
     // Left by a crash on this document, and by one on a sibling whose name
     // differs only at its end.
     char left[8192];
-    ASSERT_TRUE(FormScratchPath(settings.markdownPath.c_str(), 0x1234abcd, left, sizeof left));
+    ASSERT_TRUE(FormScratchPath(settings.markdownPath.c_str(), kScratchSlots - 1, left, sizeof left));
     char sibling[8192];
-    ASSERT_TRUE(FormScratchPath(folder.Path(stem + "x.md").c_str(), 0x1234abcd, sibling, sizeof sibling));
+    ASSERT_TRUE(FormScratchPath(folder.Path(stem + "x.md").c_str(), kScratchSlots - 1, sibling, sizeof sibling));
     ASSERT_STRNE(left, sibling);
     WriteFileBytes(left, "torn");
     WriteFileBytes(sibling, "another job's");

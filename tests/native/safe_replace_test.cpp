@@ -75,14 +75,17 @@ TEST(SafeReplaceTest, ScratchFilesACrashLeftAreRemovedByTheNextJob) {
   JobSettings settings;
   settings.markdownPath = folder.Path("doc.md");
   WriteFileBytes(settings.markdownPath, kPlain);
-  // Ours for the document and its backup; the rest only look alike.
-  const char* left[] = {".doc.md.foliostamp-0123abcd.tmp", ".doc.bak.foliostamp-ffffffff.tmp"};
-  const char* kept[] = {".other.md.foliostamp-0123abcd.tmp", ".doc.md.foliostamp-0123.tmp",
-                        "doc.md.foliostamp-0123abcd.tmp", ".doc.md.foliostamp-0123abcd.tmp.txt"};
-  for (const char* name : left) WriteFileBytes(folder.Path(name), "torn");
+  // Ours for the document and its backup (its first and last scratch
+  // names); the rest only look alike.
+  char left[2][8192];
+  ASSERT_TRUE(FormScratchPath(settings.markdownPath.c_str(), 0, left[0], sizeof left[0]));
+  ASSERT_TRUE(FormScratchPath(folder.Path("doc.bak").c_str(), kScratchSlots - 1, left[1], sizeof left[1]));
+  const char* kept[] = {".other.md.foliostamp-00000000.tmp", ".doc.md.foliostamp-0000.tmp",
+                        "doc.md.foliostamp-00000000.tmp", ".doc.md.foliostamp-00000000.tmp.txt"};
+  for (const char* name : left) WriteFileBytes(name, "torn");
   for (const char* name : kept) WriteFileBytes(folder.Path(name), "the user's");
   ASSERT_EQ(RunJob(Job::Insert, settings), "Total 2 pages.");
-  for (const char* name : left) EXPECT_FALSE(FileExists(folder.Path(name))) << name;
+  for (const char* name : left) EXPECT_FALSE(FileExists(name)) << name;
   for (const char* name : kept) EXPECT_EQ(ReadFileBytes(folder.Path(name)), "the user's") << name;
 }
 
@@ -100,7 +103,13 @@ TEST(SafeReplaceTest, AStoppedRewriteInPlaceIsRefusedUntilUndone) {
                               settings.markdownPath + "\r\n";
   WriteFileBytes(settings.markdownPath, "# One\n" + kBreak + "\n# Tw");
   WriteFileBytes(folder.Path("doc.bak"), kPlain);
-  WriteFileBytes(mark, "");
+  // The mark such a job leaves names the document it was rewriting.
+  HeldFile torn;
+  ASSERT_EQ(OpenHeldFile(settings.markdownPath.c_str(), false, &torn), FileProblem::None);
+  char markText[128];
+  ASSERT_TRUE(FormRewriteMarkText(torn.stamp, markText, sizeof markText));
+  LetGo(&torn);
+  WriteFileBytes(mark, markText);
   EXPECT_TRUE(RewriteWasStopped(settings.markdownPath.c_str()));
   for (Job job : {Job::Insert, Job::Remove}) EXPECT_EQ(RunJob(job, settings), refused);
   JobInput input = PlainInput(settings.markdownPath);

@@ -1,5 +1,9 @@
 // verify --fix on real files: only the numbers change, with the backup made
 // and used as the numbering jobs do.
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -124,5 +128,24 @@ TEST(VerifyFix, TheJobStepsRefuseAsForExecute) {
   EXPECT_EQ(Fix(path, {"1 / 3", "", "2 / 3", "3 / 3"}).outcome, FixOutcome::Written);
   EXPECT_EQ(ReadFileBytes(folder.Path("book.bak")), text);
 }
+
+#if !defined(_WIN32)
+// --fix makes its backup as Execute does: a link planted at the backup's
+// name is refused and the file it leads to is left alone.
+TEST(VerifyFix, ALinkAsTheBackupIsRefused) {
+  TempFolder folder;
+  std::string path = folder.Path("book.md");
+  std::string text = Join({NumberLine("", 1, 2), kVerifyBreak, "", NumberLine("", 2, 2)}, "\n");
+  WriteFileBytes(path, text);
+  WriteFileBytes(folder.Path("secret"), "the key");
+  ASSERT_EQ(symlink("secret", folder.Path("book.bak").c_str()), 0);
+  FixReport report = Fix(path, {"1 / 3", "", "2 / 3", "3 / 3"});
+  EXPECT_EQ(report.outcome, FixOutcome::Refused);
+  EXPECT_EQ(std::string(report.text), "Error: A link stands where the job keeps a file of its own; it was not "
+                                      "followed.\r\n" + folder.Path("book.bak") + "\r\n");
+  EXPECT_EQ(ReadFileBytes(folder.Path("secret")), "the key");
+  EXPECT_EQ(ReadFileBytes(path), text);
+}
+#endif
 
 }  // namespace

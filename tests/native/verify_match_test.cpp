@@ -174,7 +174,7 @@ TEST(VerifyMarkdownLines, NumberLinesInBothFormats) {
     bool recognised = ParseNumberLine(Piece(c.line), &parts);
     EXPECT_EQ(recognised, c.recognised) << c.line;
     // The jobs drop what verify reads as a number line, and nothing else.
-    EXPECT_EQ(IsOldNumberLine(Piece(c.line)), c.recognised) << c.line;
+    EXPECT_EQ(IsNumberLine(Piece(c.line)), c.recognised) << c.line;
     if (!recognised || !c.recognised) continue;
     EXPECT_EQ(parts.reads, c.reads) << c.line;
     EXPECT_EQ(parts.total, c.total) << c.line;

@@ -150,4 +150,69 @@ TEST(WindowsFileOpsTest, CopyReplacesAndKeepsAnUntouchedTarget) {
   EXPECT_EQ(ReadFileBytes(to), "new");
 }
 
+// The backup's name is ours: a symbolic link there is refused and the file
+// it leads to left alone.
+TEST(WindowsFileOpsTest, ALinkAsTheBackupIsRefused) {
+  TempFolder folder;
+  JobSettings settings;
+  settings.markdownPath = folder.Path("doc.md");
+  const std::string text = "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n";
+  WriteFileBytes(settings.markdownPath, text);
+  WriteFileBytes(folder.Path("secret"), "the key");
+  wchar_t link[kWidePathSize];
+  ASSERT_TRUE(Utf8ToWide(folder.Path("doc.bak").c_str(), link, kWidePathSize));
+  WIN32_FIND_DATAW found;
+  HANDLE search = INVALID_HANDLE_VALUE;
+  if (!CreateSymbolicLinkW(link, L"secret", 0) || (search = FindFirstFileW(link, &found)) == INVALID_HANDLE_VALUE ||
+      (FindClose(search), (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+    GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+  }
+  for (Job job : {Job::Insert, Job::Remove, Job::Undo}) {
+    EXPECT_EQ(RunJob(job, settings), "Error: A link stands where the job keeps a file of its own; it was not "
+                                     "followed.\r\n" + folder.Path("doc.bak") + "\r\n");
+    EXPECT_EQ(ReadFileBytes(folder.Path("secret")), "the key");
+    EXPECT_EQ(ReadFileBytes(settings.markdownPath), text);
+  }
+}
+
+// The job lets other programs open the document again just before its new
+// text takes the place; one that writes it then keeps its text.
+TEST(WindowsFileOpsTest, AnotherProgramsWriteBeforeTheReplacingIsKept) {
+  TempFolder folder;
+  JobSettings settings;
+  settings.markdownPath = folder.Path("doc.md");
+  const std::string text = "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n";
+  const std::string signal = folder.Path("signal");
+  for (Job job : {Job::Insert, Job::Undo}) {
+    WriteFileBytes(settings.markdownPath, text);
+    WriteFileBytes(folder.Path("doc.bak"), "older");
+    _putenv_s("FOLIOSTAMP_TEST_HOLD_BEFORE_REPLACING", signal.c_str());
+    std::string result;
+    std::thread running([&] { result = RunJob(job, settings); });
+    bool reached = false;
+    for (int waited = 0; waited < 20000 && !(reached = FileExists(signal)); waited += 5) Sleep(5);
+    if (reached) WriteFileBytes(settings.markdownPath, "# Theirs\n");
+    DeleteFileA(signal.c_str());
+    running.join();
+    _putenv_s("FOLIOSTAMP_TEST_HOLD_BEFORE_REPLACING", "");
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(result, "Error: Another program changed the file while the job ran; it was left as that program "
+                      "wrote it.\r\n" + settings.markdownPath + "\r\n");
+    EXPECT_EQ(ReadFileBytes(settings.markdownPath), "# Theirs\n");
+    EXPECT_EQ(ReadFileBytes(folder.Path("doc.bak")), job == Job::Undo ? "older" : text);
+  }
+}
+
+// A hidden document's new backup is hidden too.
+TEST(WindowsFileOpsTest, ABackupTakesTheDocumentsAttributes) {
+  TempFolder folder;
+  JobSettings settings;
+  settings.markdownPath = folder.Path("doc.md");
+  WriteFileBytes(settings.markdownPath, "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n");
+  ASSERT_TRUE(SetFileAttributesA(settings.markdownPath.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(RunJob(Job::Insert, settings), "Total 2 pages.");
+  EXPECT_NE(GetFileAttributesA(folder.Path("doc.bak").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_NE(GetFileAttributesA(settings.markdownPath.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 }  // namespace
