@@ -723,7 +723,8 @@ bool NextCode(DocumentWalk* walk, Line* line) {
 
 // A code line is kept as it is, or, when it is heading-shaped and holds our
 // annotation, cut before the annotation, keeping at most a heading tail
-// that ended the line, and ended with the document's line ending.
+// that ended the line, and its own line end (the document's when it ended
+// the file without one).
 bool CodeLineKept(const Line& in, const Line& out, const char* eol) {
   LinePiece from = WholeLine(in);
   LinePiece to = WholeLine(out);
@@ -732,13 +733,18 @@ bool CodeLineKept(const Line& in, const Line& out, const char* eol) {
   ptrdiff_t found = space < 0 ? -1 : FindAnnotation(from, static_cast<size_t>(space));
   if (found < 0) return false;
   size_t cut = static_cast<size_t>(found);
-  size_t eolLength = strlen(eol);
-  if (to.length < cut + eolLength || memcmp(to.data, from.data, cut) != 0 ||
-      memcmp(to.data + to.length - eolLength, eol, eolLength) != 0) {
+  size_t fromText = LengthWithoutEnd(from);
+  const char* end = from.data + fromText;
+  size_t endLength = from.length - fromText;
+  if (endLength == 0) {
+    end = eol;
+    endLength = strlen(eol);
+  }
+  if (to.length < cut + endLength || memcmp(to.data, from.data, cut) != 0 ||
+      memcmp(to.data + to.length - endLength, end, endLength) != 0) {
     return false;
   }
-  size_t tail = to.length - eolLength - cut;
-  size_t fromText = LengthWithoutEnd(from);
+  size_t tail = to.length - endLength - cut;
   bool tailKept = tail == 0 || (IsHeadingTail(to.data + cut, tail) &&
                                 fromText >= cut + sizeof kHeadingAnnotation - 1 + tail &&
                                 memcmp(from.data + fromText - tail, to.data + cut, tail) == 0);
