@@ -721,16 +721,16 @@ bool NextCode(DocumentWalk* walk, Line* line) {
   return false;
 }
 
-// A code line is kept as it is, or, when it is heading-shaped and holds our
-// annotation, cut before the annotation, keeping at most a heading tail
-// that ended the line, and its own line end (the document's when it ended
-// the file without one).
+// A code line is kept as it is, or, when it holds an annotation earlier
+// versions wrote (HasOldCodeAnnotation, the jobs' own rule), cut before the
+// annotation, keeping at most a heading tail that ended the line, and its
+// own line end (the document's when it ended the file without one).
 bool CodeLineKept(const Line& in, const Line& out, const char* eol) {
   LinePiece from = WholeLine(in);
   LinePiece to = WholeLine(out);
   if (from.length == to.length && memcmp(from.data, to.data, from.length) == 0) return true;
-  ptrdiff_t space = HeadingSpace(FirstPiece(in));
-  ptrdiff_t found = space < 0 ? -1 : FindAnnotation(from, static_cast<size_t>(space));
+  if (!HasOldCodeAnnotation(FirstPiece(in))) return false;
+  ptrdiff_t found = FindAnnotation(from, static_cast<size_t>(HeadingSpace(from)));
   if (found < 0) return false;
   size_t cut = static_cast<size_t>(found);
   size_t fromText = LengthWithoutEnd(from);

@@ -367,6 +367,11 @@ bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts) {
   return true;
 }
 
+bool HasOldCodeAnnotation(const LinePiece& line) {
+  HeadingParts parts;
+  return ParseAnnotatedHeading(line, &parts);
+}
+
 // ---------------------------------------------------------------------------
 // The document.
 

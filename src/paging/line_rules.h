@@ -122,6 +122,12 @@ struct HeadingParts {
 
 bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts);
 
+// Whether a code line (one piece) holds an annotation earlier versions
+// wrote into heading-shaped code: its first annotation whole, as
+// ParseAnnotatedHeading reads it. The jobs take that one out; a malformed
+// one, or one in a code line longer than a piece, is the writer's text.
+bool HasOldCodeAnnotation(const LinePiece& line);
+
 // ---------------------------------------------------------------------------
 // The document: what is read before its first line, and code.
 

@@ -353,13 +353,12 @@ PassOutcome RewritePass(JobState& job) {
       case LineKind::Heading:
         read = RewriteHeading(job, line, static_cast<size_t>(HeadingSpace(line)), page, job.inserting);
         break;
-      case LineKind::Code: {
-        // Code gets nothing, but loses an annotation earlier builds gave it.
-        ptrdiff_t space = HeadingSpace(line);
-        read = space >= 0 ? RewriteHeading(job, line, static_cast<size_t>(space), page, false)
-                          : CopyLine(job, line);
+      case LineKind::Code:
+        // Code gets nothing, but loses an annotation earlier versions gave it.
+        read = HasOldCodeAnnotation(line)
+                   ? RewriteHeading(job, line, static_cast<size_t>(HeadingSpace(line)), page, false)
+                   : CopyLine(job, line);
         break;
-      }
       case LineKind::Text:
       case LineKind::FrontMatter: read = CopyLine(job, line); break;
     }

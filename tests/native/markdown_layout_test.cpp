@@ -190,6 +190,11 @@ TEST_F(LayoutTest, WhatDeleteLeaves) {
        "1"},
       {"annotations in code go, nothing else there", "```\n# x" + Note(1) + "\n" + Line(1, 1) + "```\n",
        "```\n# x\n" + Line(1, 1) + "```\n", 1, 0, "1"},
+      // Only an annotation as earlier versions wrote it is ours; a broken
+      // one is the writer's text.
+      {"a malformed annotation in code stays",
+       "x\n\n    # <span style=\"color: transparent;\">p ...0</s\n    # a" + Note(1) + " #\n",
+       "x\n\n    # <span style=\"color: transparent;\">p ...0</s\n    # a #\n", 1, 0, "1"},
       {"front matter stays as it is", "---\n# x" + Note(1) + "\n---\n" + Line(1, 1) + "\n# A" + Note(1) + "\n",
        "---\n# x" + Note(1) + "\n---\n# A\n", 1, 0, "1"},
   };
