@@ -320,6 +320,12 @@ bool IsHeadingTail(const char* text, size_t length) {
   return i == length;
 }
 
+size_t ClosingMarksStart(const char* text, size_t end, size_t floor) {
+  size_t marks = end;
+  while (marks > floor && text[marks - 1] == '#') --marks;
+  return marks < end && (marks == floor || text[marks - 1] == ' ') ? marks : end;
+}
+
 size_t AnnotationPlace(const char* text, size_t length, size_t space) {
   const size_t floor = space + 1;  // the heading's text starts here
   size_t place = length;
@@ -335,10 +341,9 @@ size_t AnnotationPlace(const char* text, size_t length, size_t space) {
       while (end > floor && text[end - 1] == ' ') --end;
     }
   }
-  // Closing marks, after a space.
-  size_t marks = end;
-  while (marks > floor && text[marks - 1] == '#') --marks;
-  if (marks < end && text[marks - 1] == ' ') place = marks - 1;
+  // Closing marks, after a space (the heading's own one at the floor).
+  size_t marks = ClosingMarksStart(text, end, floor);
+  if (marks < end) place = marks - 1;
   return place;
 }
 

@@ -105,6 +105,13 @@ size_t AnnotationEnd(const char* text, size_t length, size_t at);
 // closing marks, an attribute block or both, then only spaces.
 bool IsHeadingTail(const char* text, size_t length);
 
+// Where a heading's closing '#' marks start in text[0, end), spaces after
+// them already left out: the run of '#' at the end, when a space or the
+// start of the heading's text (`floor`) stands before it; end when there
+// is none. The jobs place an annotation before them; verify leaves them
+// out of the printed text.
+size_t ClosingMarksStart(const char* text, size_t end, size_t floor);
+
 // Where the annotation goes in a heading's text[0, length) (no line end,
 // no annotation): before the space that starts its tail, or at the end.
 // Never before `space`, the heading's own space.
