@@ -779,14 +779,17 @@ bool CodeLineKept(const Line& in, const Line& out, const char* eol) {
 }
 
 // Front matter is copied as it is, right after a byte order mark (an old
-// number line above it and its empty line go), its closing line given a
+// number line above it and its empty line go, and a mark that stood between
+// them and the front matter leads the output), its closing line given a
 // line ending when a number line follows it. Answers the output's front
 // matter.
 FrontMatterSpan CheckFrontMatterKept(const char* in, size_t inSize, const char* out, size_t outSize) {
   FrontMatterSpan from = FrontMatterOf(in, inSize);
   if (from.end == 0) return from;
   FrontMatterSpan to = FrontMatterOf(out, outSize);
-  size_t mark = inSize >= 3 && memcmp(in, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  // The mark is the file's own, or one right before front matter below an
+  // old number line; either way it leads the output.
+  size_t mark = from.start >= 3 && memcmp(in + from.start - 3, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   size_t length = static_cast<size_t>(from.end - from.start);
   size_t eolLength = strlen(DocumentLineEnding(in, inSize));
   size_t outLength = static_cast<size_t>(to.end - to.start);

@@ -396,6 +396,7 @@ LinePiece AfterByteOrderMark(const LinePiece& first) {
 void StartFrontMatter(FrontMatterScan* scan) {
   scan->state = FrontMatterScan::State::Start;
   scan->lead = 0;
+  scan->markMayFollow = false;
   scan->span = FrontMatterSpan{0, 0};
 }
 
@@ -407,14 +408,21 @@ void FeedFrontMatter(FrontMatterScan* scan, const LinePiece& line) {
   if (scan->state == State::Start) {
     if (scan->lead == 0 && IsNumberLine(line)) {
       scan->lead = 1;
+      scan->markMayFollow = line.offset == 0;
       return;
     }
     if (scan->lead == 1 && IsEmptyLine(line)) {
       scan->lead = 2;
       return;
     }
-    scan->state = IsFrontMatterOpener(line) ? State::Open : State::None;
-    scan->span.start = line.offset;
+    LinePiece opener = line;
+    if (scan->markMayFollow && StartsWithUtf8Bom(line.data, line.length)) {
+      opener.data += 3;
+      opener.length -= 3;
+      opener.offset += 3;
+    }
+    scan->state = IsFrontMatterOpener(opener) ? State::Open : State::None;
+    scan->span.start = opener.offset;
   } else if (scan->state == State::Open && (LineIs(line, "---") || LineIs(line, "..."))) {
     scan->state = State::Closed;
     scan->span.end = line.offset + line.length;

@@ -147,8 +147,11 @@ size_t ByteOrderMarkLength(const LinePiece& first);
 // and including the next line that is exactly "---" or "...". An old number
 // line above it (and the empty line after it), where earlier versions put
 // the first page's number, does not hide it: the jobs drop those lines and
-// put the top below the front matter. The lines of front matter are those
-// starting in [start, end).
+// put the top below the front matter. A byte order mark counts only as the
+// file's first three bytes; below an old number line that starts a file
+// without one, the opening line may begin with one, which becomes those
+// bytes as the jobs drop the line above (start is then after it). The
+// lines of front matter are those starting in [start, end).
 struct FrontMatterSpan {
   uint64_t start;
   uint64_t end;  // 0: no front matter
@@ -159,6 +162,7 @@ struct FrontMatterSpan {
 struct FrontMatterScan {
   enum class State { Start, Open, Closed, None } state;
   int lead;  // lines taken before the first: an old number line, an empty line
+  bool markMayFollow;  // the old number line starts a file without a byte order mark
   FrontMatterSpan span;
 };
 

@@ -325,9 +325,18 @@ PassOutcome RewritePass(JobState& job) {
     if (status != ReadStatus::Piece) return PassEnd(job, status);  // nothing but the mark
   }
   // Front matter is copied as it is; the top is right after it, so an old
-  // number line above it goes, with its empty line.
+  // number line above it goes, with its empty line. A byte order mark
+  // before the front matter's first line becomes the file's first bytes.
   const FrontMatterSpan& frontMatter = job.frontMatter;
   while (status == ReadStatus::Piece && line.offset < frontMatter.start) {
+    if (line.offset + line.length > frontMatter.start) {
+      size_t before = static_cast<size_t>(frontMatter.start - line.offset);
+      WriteBytes(&job.writer, line.data, before);
+      line.data += before;
+      line.length -= before;
+      line.offset += before;
+      break;
+    }
     status = ReadPiece(&job.reader, &line);
   }
   while (status == ReadStatus::Piece && line.offset < frontMatter.end) {
