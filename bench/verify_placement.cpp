@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "verify_placement: 1 to %d sheets\n", kMaxLines);
     return 2;
   }
+  static ScanBuffers buffers;
   DocumentScan scan;
-  StartScan(&scan, numberLines, kMaxLines, headings, kMaxLines, keys, sizeof keys);
+  StartScan(&scan, &buffers, numberLines, kMaxLines, headings, kMaxLines, keys, sizeof keys);
   std::string body;
   for (int k = 0; k < 40; ++k) body += "Paragraph " + std::to_string(k) + ", a line of print.\n";
   std::vector<std::string> sheetTexts;

@@ -9,7 +9,8 @@
 //   - a job asked for no backup makes none, and Undo then finds none;
 //   - a job leaves no stray file beside the document;
 //   - the counting pass's total is the writing pass's last counter, and
-//     "Total N pages." reports it;
+//     "Total N pages." reports it; it is what the page breaks, [TOC] lines
+//     and skip list make with the options as they were given;
 //   - the number lines Execute writes into a document that had none: one
 //     at the top ("From the first page") and one after every page break
 //     that is not the last line, each showing the total in the chosen
@@ -127,7 +128,7 @@ const SkipChoice kSkipChoices[16] = {
     {"2,3,4,5,6,7,8,9", {2, 3, 4, 5, 6, 7, 8, 9}},
     {"9999", {9999, 0}},
     {"9998, 9999,9998", {9998, 9999, 9998, 0}},
-    {manyTwos, {0}},  // counted apart, see SkipCounts
+    {manyTwos, {0}},  // its counts are set apart in TakeOptions
     {"1,2,3", {1, 2, 3, 0}},
     {" ,, 5 ,", {5, 0}},
     {"3x,2", {3, 2, 0}},
@@ -154,8 +155,8 @@ struct Options {
   char header[1200];
   char color[80];
   char font[80];
-  int32_t tocPages;
-  int8_t skipCounts[10000];
+  int32_t tocPages;         // the pages a [TOC] line stands for
+  int8_t skipCounts[10000];  // numbers left out after each page, as the user listed them
   bool stretch;
   uint8_t stretchLine;
   uint8_t stretchShape;
@@ -661,6 +662,32 @@ void CheckTotals() {
   if (strcmp(resultText, expected) != 0) Violation("the job did not report its page total");
 }
 
+// The total counts the document's page breaks and [TOC] lines as the
+// options say: a break steps to the next page, leaving out as many numbers
+// as the skip list names the page it ends, and a [TOC] line stands for
+// tocPages pages. The figures saturate at the largest page number.
+void CheckPageTotal(const char* in, size_t inSize) {
+  const int64_t kLargest = 2147483647;
+  int64_t page = 1;
+  DocumentWalk walk = StartDocumentWalk(in, inSize);
+  Line line;
+  LineKind kind;
+  while (NextKind(&walk, &line, &kind)) {
+    if (kind == LineKind::PageBreak) {
+      if (page < 10000) page += options.skipCounts[page];
+      page += 1;
+    } else if (kind == LineKind::Toc) {
+      page += int64_t{options.tocPages} - 1;
+    }
+    if (page > kLargest) page = kLargest;
+  }
+  if (lastReport.pageTotal != page) {
+    fprintf(stderr, "\n== total %d, the page breaks, [TOC] lines and skip list make %lld\n",
+            lastReport.pageTotal, static_cast<long long>(page));
+    Violation("the total is not what the page breaks, [TOC] lines and skip list make");
+  }
+}
+
 // A rewriting job in place that did its work: its totals, its backup (or
 // none, when asked for none), and its output, left in outBytes; returns
 // the output's size.
@@ -721,24 +748,30 @@ bool NextCode(DocumentWalk* walk, Line* line) {
   return false;
 }
 
-// A code line is kept as it is, or, when it is heading-shaped and holds our
-// annotation, cut before the annotation, keeping at most a heading tail
-// that ended the line, and ended with the document's line ending.
+// A code line is kept as it is, or, when it holds an annotation earlier
+// versions wrote (HasOldCodeAnnotation, the jobs' own rule), cut before the
+// annotation, keeping at most a heading tail that ended the line, and its
+// own line end (the document's when it ended the file without one).
 bool CodeLineKept(const Line& in, const Line& out, const char* eol) {
   LinePiece from = WholeLine(in);
   LinePiece to = WholeLine(out);
   if (from.length == to.length && memcmp(from.data, to.data, from.length) == 0) return true;
-  ptrdiff_t space = HeadingSpace(FirstPiece(in));
-  ptrdiff_t found = space < 0 ? -1 : FindAnnotation(from, static_cast<size_t>(space));
+  if (!HasOldCodeAnnotation(FirstPiece(in))) return false;
+  ptrdiff_t found = FindAnnotation(from, static_cast<size_t>(HeadingSpace(from)));
   if (found < 0) return false;
   size_t cut = static_cast<size_t>(found);
-  size_t eolLength = strlen(eol);
-  if (to.length < cut + eolLength || memcmp(to.data, from.data, cut) != 0 ||
-      memcmp(to.data + to.length - eolLength, eol, eolLength) != 0) {
+  size_t fromText = LengthWithoutEnd(from);
+  const char* end = from.data + fromText;
+  size_t endLength = from.length - fromText;
+  if (endLength == 0) {
+    end = eol;
+    endLength = strlen(eol);
+  }
+  if (to.length < cut + endLength || memcmp(to.data, from.data, cut) != 0 ||
+      memcmp(to.data + to.length - endLength, end, endLength) != 0) {
     return false;
   }
-  size_t tail = to.length - eolLength - cut;
-  size_t fromText = LengthWithoutEnd(from);
+  size_t tail = to.length - endLength - cut;
   bool tailKept = tail == 0 || (IsHeadingTail(to.data + cut, tail) &&
                                 fromText >= cut + sizeof kHeadingAnnotation - 1 + tail &&
                                 memcmp(from.data + fromText - tail, to.data + cut, tail) == 0);
@@ -746,14 +779,17 @@ bool CodeLineKept(const Line& in, const Line& out, const char* eol) {
 }
 
 // Front matter is copied as it is, right after a byte order mark (an old
-// number line above it and its empty line go), its closing line given a
+// number line above it and its empty line go, and a mark that stood between
+// them and the front matter leads the output), its closing line given a
 // line ending when a number line follows it. Answers the output's front
 // matter.
 FrontMatterSpan CheckFrontMatterKept(const char* in, size_t inSize, const char* out, size_t outSize) {
   FrontMatterSpan from = FrontMatterOf(in, inSize);
   if (from.end == 0) return from;
   FrontMatterSpan to = FrontMatterOf(out, outSize);
-  size_t mark = inSize >= 3 && memcmp(in, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  // The mark is the file's own, or one right before front matter below an
+  // old number line; either way it leads the output.
+  size_t mark = from.start >= 3 && memcmp(in + from.start - 3, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   size_t length = static_cast<size_t>(from.end - from.start);
   size_t eolLength = strlen(DocumentLineEnding(in, inSize));
   size_t outLength = static_cast<size_t>(to.end - to.start);
@@ -963,6 +999,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckMarkdownEquals(document, documentSize, "delete to another file changed the source");
   if (FileExists(backupPath)) Violation("delete to another file made a backup");
   CheckTotals();
+  CheckPageTotal(document, documentSize);
   size_t removedOriginalSize = ReadWhole(outputPath, removedOriginal, "delete to another file wrote nothing");
   CheckCodeKept(document, documentSize, removedOriginal, removedOriginalSize);
   unlink(outputPath);

@@ -8,9 +8,9 @@ char TextSlots[kTextSlotCount][kTextSlotSize];
 void ResetStores() {
   memset(Settings, 0, sizeof Settings);
   memset(TextSlots, 0, sizeof TextSlots);
-  SetTextSlot(kCustomColor, "blue");
-  SetTextSlot(kTocPageCount, "1");
-  SetTextSlot(kFontSizePercent, "80");
+  SetTextSlot(kCustomColor, kFirstStartCustomColor);
+  SetTextSlot(kTocPageCount, kFirstStartTocPageCount);
+  SetTextSlot(kFontSizePercent, kFirstStartFontSizePercent);
 }
 
 bool SetTextSlot(int slot, const char* text) {

@@ -40,9 +40,14 @@ enum TextSlotIndex {
 extern int32_t Settings[kSettingsCount];
 extern char TextSlots[kTextSlotCount][kTextSlotSize];
 
+// The texts in force before any settings file is read; every other text
+// is empty and every integer 0.
+inline constexpr char kFirstStartCustomColor[] = "blue";
+inline constexpr char kFirstStartTocPageCount[] = "1";
+inline constexpr char kFirstStartFontSizePercent[] = "80";
+
 // Puts both stores back to the values in force before any settings file is
-// read: every integer 0, CustomColor "blue", TocPageCount "1",
-// FontSizePercent "80", every other text empty.
+// read (the first-start texts above).
 void ResetStores();
 
 // Copies text into a slot, cutting it at 31999 bytes. Returns false when it

@@ -68,7 +68,8 @@ void StartHeadingCut(HeadingCut* h) {
 
 void FeedHeadingCut(HeadingCut* h, LineWriter* w, const char* data, size_t length) {
   size_t run = 0;  // data[run, i) is plain text still to be written
-  for (size_t i = 0; i < length && !h->cut; ++i) {
+  size_t i = 0;
+  for (; i < length && !h->cut; ++i) {
     char c = data[i];
     if (h->matched == 0 && h->heldCr == 0 && c != kHeadingAnnotation[0] && c != '\r' && c != '\n') {
       continue;
@@ -96,13 +97,33 @@ void FeedHeadingCut(HeadingCut* h, LineWriter* w, const char* data, size_t lengt
       Keep(h, w, data + i, 1);
     }
   }
-  if (!h->cut) Keep(h, w, data + run, length - run);
+  if (!h->cut) {
+    Keep(h, w, data + run, length - run);
+    return;
+  }
+  // Past the cut nothing is written, but the line's own end is still seen.
+  for (; i < length; ++i) {
+    if (data[i] == '\r') {
+      ++h->heldCr;
+    } else if (data[i] == '\n') {
+      h->endsWithLf = true;
+    } else {
+      h->heldCr = 0;
+    }
+  }
 }
 
 void FinishHeadingCut(HeadingCut* h, LineWriter* w, bool keepEnding) {
   if (h->cut) return;
   ReleaseMatch(h, w);
-  if (!keepEnding) return;
+  if (keepEnding) WriteHeadingCutEnding(h, w);
+}
+
+bool HeadingCutHasEnding(const HeadingCut* h) { return h->heldCr > 0 || h->endsWithLf; }
+
+uint64_t HeadingCutEndingLength(const HeadingCut* h) { return h->heldCr + (h->endsWithLf ? 1 : 0); }
+
+void WriteHeadingCutEnding(const HeadingCut* h, LineWriter* w) {
   WriteCrs(w, h->heldCr);
   if (h->endsWithLf) WriteBytes(w, "\n", 1);
 }

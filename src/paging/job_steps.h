@@ -1,6 +1,6 @@
-// What the rewriting jobs share: the job's state, the preparation,
-// the counting pass, the rewriting pass and the endings. Private to paging/,
-// but for the line tests, which verify reads lines by too.
+// What the numbering passes share: a job's state (JobState), the counting
+// pass and the rewriting pass. Private to paging/, but for kPieceLimit and
+// the sizes of a job's texts, which verify and the fuzzer read by too.
 #pragma once
 
 #include <stddef.h>

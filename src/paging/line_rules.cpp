@@ -320,6 +320,12 @@ bool IsHeadingTail(const char* text, size_t length) {
   return i == length;
 }
 
+size_t ClosingMarksStart(const char* text, size_t end, size_t floor) {
+  size_t marks = end;
+  while (marks > floor && text[marks - 1] == '#') --marks;
+  return marks < end && (marks == floor || text[marks - 1] == ' ') ? marks : end;
+}
+
 size_t AnnotationPlace(const char* text, size_t length, size_t space) {
   const size_t floor = space + 1;  // the heading's text starts here
   size_t place = length;
@@ -335,10 +341,9 @@ size_t AnnotationPlace(const char* text, size_t length, size_t space) {
       while (end > floor && text[end - 1] == ' ') --end;
     }
   }
-  // Closing marks, after a space.
-  size_t marks = end;
-  while (marks > floor && text[marks - 1] == '#') --marks;
-  if (marks < end && text[marks - 1] == ' ') place = marks - 1;
+  // Closing marks, after a space (the heading's own one at the floor).
+  size_t marks = ClosingMarksStart(text, end, floor);
+  if (marks < end) place = marks - 1;
   return place;
 }
 
@@ -367,6 +372,11 @@ bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts) {
   return true;
 }
 
+bool HasOldCodeAnnotation(const LinePiece& line) {
+  HeadingParts parts;
+  return ParseAnnotatedHeading(line, &parts);
+}
+
 // ---------------------------------------------------------------------------
 // The document.
 
@@ -386,6 +396,7 @@ LinePiece AfterByteOrderMark(const LinePiece& first) {
 void StartFrontMatter(FrontMatterScan* scan) {
   scan->state = FrontMatterScan::State::Start;
   scan->lead = 0;
+  scan->markMayFollow = false;
   scan->span = FrontMatterSpan{0, 0};
 }
 
@@ -397,14 +408,21 @@ void FeedFrontMatter(FrontMatterScan* scan, const LinePiece& line) {
   if (scan->state == State::Start) {
     if (scan->lead == 0 && IsNumberLine(line)) {
       scan->lead = 1;
+      scan->markMayFollow = line.offset == 0;
       return;
     }
     if (scan->lead == 1 && IsEmptyLine(line)) {
       scan->lead = 2;
       return;
     }
-    scan->state = IsFrontMatterOpener(line) ? State::Open : State::None;
-    scan->span.start = line.offset;
+    LinePiece opener = line;
+    if (scan->markMayFollow && StartsWithUtf8Bom(line.data, line.length)) {
+      opener.data += 3;
+      opener.length -= 3;
+      opener.offset += 3;
+    }
+    scan->state = IsFrontMatterOpener(opener) ? State::Open : State::None;
+    scan->span.start = opener.offset;
   } else if (scan->state == State::Open && (LineIs(line, "---") || LineIs(line, "..."))) {
     scan->state = State::Closed;
     scan->span.end = line.offset + line.length;

@@ -105,6 +105,13 @@ size_t AnnotationEnd(const char* text, size_t length, size_t at);
 // closing marks, an attribute block or both, then only spaces.
 bool IsHeadingTail(const char* text, size_t length);
 
+// Where a heading's closing '#' marks start in text[0, end), spaces after
+// them already left out: the run of '#' at the end, when a space or the
+// start of the heading's text (`floor`) stands before it; end when there
+// is none. The jobs place an annotation before them; verify leaves them
+// out of the printed text.
+size_t ClosingMarksStart(const char* text, size_t end, size_t floor);
+
 // Where the annotation goes in a heading's text[0, length) (no line end,
 // no annotation): before the space that starts its tail, or at the end.
 // Never before `space`, the heading's own space.
@@ -122,6 +129,12 @@ struct HeadingParts {
 
 bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts);
 
+// Whether a code line (one piece) holds an annotation earlier versions
+// wrote into heading-shaped code: its first annotation whole, as
+// ParseAnnotatedHeading reads it. The jobs take that one out; a malformed
+// one, or one in a code line longer than a piece, is the writer's text.
+bool HasOldCodeAnnotation(const LinePiece& line);
+
 // ---------------------------------------------------------------------------
 // The document: what is read before its first line, and code.
 
@@ -134,8 +147,11 @@ size_t ByteOrderMarkLength(const LinePiece& first);
 // and including the next line that is exactly "---" or "...". An old number
 // line above it (and the empty line after it), where earlier versions put
 // the first page's number, does not hide it: the jobs drop those lines and
-// put the top below the front matter. The lines of front matter are those
-// starting in [start, end).
+// put the top below the front matter. A byte order mark counts only as the
+// file's first three bytes; below an old number line that starts a file
+// without one, the opening line may begin with one, which becomes those
+// bytes as the jobs drop the line above (start is then after it). The
+// lines of front matter are those starting in [start, end).
 struct FrontMatterSpan {
   uint64_t start;
   uint64_t end;  // 0: no front matter
@@ -146,6 +162,7 @@ struct FrontMatterSpan {
 struct FrontMatterScan {
   enum class State { Start, Open, Closed, None } state;
   int lead;  // lines taken before the first: an old number line, an empty line
+  bool markMayFollow;  // the old number line starts a file without a byte order mark
   FrontMatterSpan span;
 };
 

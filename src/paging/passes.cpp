@@ -59,13 +59,13 @@ bool CopyLine(JobState& job, const LinePiece& first) {
 
 // Writes a heading whose first piece is not the whole line into `writer`,
 // with its first annotation cut out wherever it stands. Answers whether the
-// line is to be rebuilt (its own ending was held back). False in *read when
-// a read fails.
-bool CutLongHeading(JobState& job, LineWriter* writer, const LinePiece& line, size_t space, bool* read) {
+// line is to be rebuilt (its own ending was held back in *cut). False in
+// *read when a read fails.
+bool CutLongHeading(JobState& job, LineWriter* writer, const LinePiece& line, size_t space,
+                    bool* read, HeadingCut* cut) {
   WriteBytes(writer, line.data, space);
-  HeadingCut cut;
-  StartHeadingCut(&cut);
-  FeedHeadingCut(&cut, writer, line.data + space, line.length - space);
+  StartHeadingCut(cut);
+  FeedHeadingCut(cut, writer, line.data + space, line.length - space);
   bool ends = false;
   *read = true;
   while (!ends) {
@@ -73,13 +73,46 @@ bool CutLongHeading(JobState& job, LineWriter* writer, const LinePiece& line, si
     ReadStatus status = ReadPiece(&job.reader, &piece);
     if (status == ReadStatus::Error) *read = false;
     if (status != ReadStatus::Piece) break;
-    FeedHeadingCut(&cut, writer, piece.data, piece.length);
+    FeedHeadingCut(cut, writer, piece.data, piece.length);
     ends = piece.endsLine;
   }
   // A long heading without annotation keeps its own ending; it could not
   // take a new annotation anyway.
-  FinishHeadingCut(&cut, writer, !cut.cut);
-  return cut.cut;
+  FinishHeadingCut(cut, writer, !cut->cut);
+  return cut->cut;
+}
+
+// The line end a rewritten heading gets: its own CR and LF bytes, from its
+// one piece or as its cut saw them. One that ends the file without any
+// takes the document's line end.
+struct HeadingEnding {
+  const char* bytes;  // in the line's one piece; null: as the cut saw them
+  uint64_t length;
+  const HeadingCut* cut;
+};
+
+HeadingEnding PieceEnding(const LinePiece& line, size_t textLength) {
+  HeadingEnding ending = {line.data + textLength, line.length - textLength, nullptr};
+  return ending;
+}
+
+HeadingEnding CutEnding(const HeadingCut* cut) {
+  HeadingEnding ending = {nullptr, HeadingCutEndingLength(cut), cut};
+  return ending;
+}
+
+uint64_t EndingLength(const JobState& job, const HeadingEnding& ending) {
+  return ending.length != 0 ? ending.length : strlen(LineEnding(job));
+}
+
+void WriteEnding(JobState& job, const HeadingEnding& ending) {
+  if (ending.length == 0) {
+    WriteText(&job.writer, LineEnding(job));
+  } else if (ending.bytes != nullptr) {
+    WriteBytes(&job.writer, ending.bytes, static_cast<size_t>(ending.length));
+  } else {
+    WriteHeadingCutEnding(ending.cut, &job.writer);
+  }
 }
 
 // Holds what a long heading keeps in the job's joinedHeading while it fits
@@ -107,40 +140,43 @@ bool HoldHeadingBytes(void* context, const char* data, size_t length) {
 
 // Cuts the first annotation, and all after it, out of a heading whose first
 // piece is not the whole line. True when what it keeps fits a piece: it is
-// then in job.joinedHeading[0, *length), to be rebuilt with the job's line
-// ending. Otherwise the line is written and the answer is false, with
+// then in job.joinedHeading[0, *length), to be rebuilt with the line end
+// *cut saw. Otherwise the line is written and the answer is false, with
 // *read false when a read failed.
-bool TakeLongHeading(JobState& job, const LinePiece& line, size_t space, size_t* length, bool* read) {
+bool TakeLongHeading(JobState& job, const LinePiece& line, size_t space, size_t* length,
+                     bool* read, HeadingCut* cut) {
   HeadingHold hold = {job.joinedHeading, 0, false, &job.writer};
   LineWriter held;
   StartWriting(&held, ByteSink{HoldHeadingBytes, nullptr, &hold}, nullptr, 0);
   *read = true;
-  bool rebuild = CutLongHeading(job, &held, line, space, read);
+  bool rebuild = CutLongHeading(job, &held, line, space, read, cut);
   if (held.failed) job.writer.failed = true;
   if (rebuild && *read && !hold.spilled) {
     *length = hold.length;
     return true;
   }
   if (!hold.spilled) WriteBytes(&job.writer, job.joinedHeading, hold.length);
-  // Too long for an annotation: it only gets the job's line ending.
-  if (rebuild && *read) WriteText(&job.writer, LineEnding(job));
+  // Too long for an annotation: it only gets its line end back.
+  if (rebuild && *read) WriteEnding(job, CutEnding(cut));
   return false;
 }
 
 // A heading loses its old annotation and, unless it is the heading's tail
 // (closing marks, an attribute block), what follows it on the line; the
-// line then ends with the job's line ending. When adding, a heading gets a
-// new annotation before its tail if the line still fits in one piece with
-// it, and one of one piece without annotation has its own ending replaced
-// as well. False when a read fails.
+// line keeps its own line end. When adding, a heading gets a new annotation
+// before its tail if the line still fits in one piece with it. False when a
+// read fails.
 bool RewriteHeading(JobState& job, const LinePiece& line, size_t space, int32_t page,
                     bool inserting) {
   char* joinedHeading = job.joinedHeading;
   const char* text = joinedHeading;
   size_t textLength = 0;
+  HeadingCut cut;
+  HeadingEnding ending;
   if (!line.endsLine) {
     bool read = true;
-    if (!TakeLongHeading(job, line, space, &textLength, &read)) return read;
+    if (!TakeLongHeading(job, line, space, &textLength, &read, &cut)) return read;
+    ending = CutEnding(&cut);
   } else {
     ptrdiff_t found = FindAnnotation(line, space);
     if (found < 0 && !inserting) {
@@ -148,6 +184,7 @@ bool RewriteHeading(JobState& job, const LinePiece& line, size_t space, int32_t 
       return true;
     }
     const size_t length = LengthWithoutEnd(line);
+    ending = PieceEnding(line, length);
     text = line.data;
     textLength = length;
     if (found >= 0) {
@@ -162,16 +199,15 @@ bool RewriteHeading(JobState& job, const LinePiece& line, size_t space, int32_t 
       }
     }
   }
-  const char* ending = LineEnding(job);
   char annotation[64];
   size_t annotationLength = 0;
   if (inserting && job.input.annotateHeadings != 0) annotationLength = FormatAnnotation(page, annotation);
-  if (textLength + annotationLength + strlen(ending) > kPieceLimit) annotationLength = 0;
+  if (textLength + annotationLength + EndingLength(job, ending) > kPieceLimit) annotationLength = 0;
   size_t place = annotationLength > 0 ? AnnotationPlace(text, textLength, space) : textLength;
   WriteBytes(&job.writer, text, place);
   WriteBytes(&job.writer, annotation, annotationLength);
   WriteBytes(&job.writer, text + place, textLength - place);
-  WriteText(&job.writer, ending);
+  WriteEnding(job, ending);
   return true;
 }
 
@@ -289,9 +325,18 @@ PassOutcome RewritePass(JobState& job) {
     if (status != ReadStatus::Piece) return PassEnd(job, status);  // nothing but the mark
   }
   // Front matter is copied as it is; the top is right after it, so an old
-  // number line above it goes, with its empty line.
+  // number line above it goes, with its empty line. A byte order mark
+  // before the front matter's first line becomes the file's first bytes.
   const FrontMatterSpan& frontMatter = job.frontMatter;
   while (status == ReadStatus::Piece && line.offset < frontMatter.start) {
+    if (line.offset + line.length > frontMatter.start) {
+      size_t before = static_cast<size_t>(frontMatter.start - line.offset);
+      WriteBytes(&job.writer, line.data, before);
+      line.data += before;
+      line.length -= before;
+      line.offset += before;
+      break;
+    }
     status = ReadPiece(&job.reader, &line);
   }
   while (status == ReadStatus::Piece && line.offset < frontMatter.end) {
@@ -317,13 +362,12 @@ PassOutcome RewritePass(JobState& job) {
       case LineKind::Heading:
         read = RewriteHeading(job, line, static_cast<size_t>(HeadingSpace(line)), page, job.inserting);
         break;
-      case LineKind::Code: {
-        // Code gets nothing, but loses an annotation earlier builds gave it.
-        ptrdiff_t space = HeadingSpace(line);
-        read = space >= 0 ? RewriteHeading(job, line, static_cast<size_t>(space), page, false)
-                          : CopyLine(job, line);
+      case LineKind::Code:
+        // Code gets nothing, but loses an annotation earlier versions gave it.
+        read = HasOldCodeAnnotation(line)
+                   ? RewriteHeading(job, line, static_cast<size_t>(HeadingSpace(line)), page, false)
+                   : CopyLine(job, line);
         break;
-      }
       case LineKind::Text:
       case LineKind::FrontMatter: read = CopyLine(job, line); break;
     }

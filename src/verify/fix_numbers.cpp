@@ -11,22 +11,10 @@
 
 namespace {
 
-char resultText[1024 + 2 * 1004];
-
 const char kChanged[] =
     "Error: The file changed while it was being fixed; it was left as it was.\r\n%s\r\n";
 
-struct FixJob {
-  const DocumentScan* scan;
-  const Placement* placement;
-  LineWriter* writer;
-  int32_t numberLine;
-  int32_t heading;
-  bool mismatch;  // the file holds other lines than were scanned
-};
-FixJob job;
-
-void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
+void WriteNumberLine(FixJob& job, const LinePiece& line, const NumberLineParts& parts) {
   if (job.numberLine >= job.scan->numberLineCount) {
     job.mismatch = true;
     WriteBytes(job.writer, line.data, line.length);
@@ -41,7 +29,7 @@ void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
   WriteBytes(job.writer, line.data + parts.numbersEnd, line.length - parts.numbersEnd);
 }
 
-void WriteHeading(const LinePiece& line, const HeadingParts& parts) {
+void WriteHeading(FixJob& job, const LinePiece& line, const HeadingParts& parts) {
   if (job.heading >= job.scan->headingCount) {
     job.mismatch = true;
     WriteBytes(job.writer, line.data, line.length);
@@ -57,7 +45,7 @@ void WriteHeading(const LinePiece& line, const HeadingParts& parts) {
 
 // One line of the document, recognised exactly as the scan recognised it,
 // so the n-th number line here is the scan's n-th.
-void RewriteLine(MarkdownWalk* walk, const LinePiece& piece) {
+void RewriteLine(FixJob& job, MarkdownWalk* walk, const LinePiece& piece) {
   if (!piece.startsLine) {
     WriteBytes(job.writer, piece.data, piece.length);
     return;
@@ -68,22 +56,23 @@ void RewriteLine(MarkdownWalk* walk, const LinePiece& piece) {
   HeadingParts heading;
   LineKind kind = WalkLine(walk, line);
   if (kind == LineKind::Text && ParseNumberLine(line, &number)) {
-    WriteNumberLine(line, number);
+    WriteNumberLine(job, line, number);
   } else if (kind == LineKind::Heading && ParseAnnotatedHeading(line, &heading)) {
-    WriteHeading(line, heading);
+    WriteHeading(job, line, heading);
   } else {
     WriteBytes(job.writer, line.data, line.length);
   }
 }
 
 // The pass the job steps run over the document.
-bool RewriteNumbersPass(void*, LineReader* reader, LineWriter* writer) {
+bool RewriteNumbersPass(void* context, LineReader* reader, LineWriter* writer) {
+  FixJob& job = *static_cast<FixJob*>(context);
   job.writer = writer;
   MarkdownWalk walk;
   StartWalk(&walk, job.scan->walk.frontMatter);
   LinePiece piece;
   ReadStatus status;
-  while ((status = ReadPiece(reader, &piece)) == ReadStatus::Piece) RewriteLine(&walk, piece);
+  while ((status = ReadPiece(reader, &piece)) == ReadStatus::Piece) RewriteLine(job, &walk, piece);
   if (job.numberLine != job.scan->numberLineCount || job.heading != job.scan->headingCount) {
     job.mismatch = true;
   }
@@ -102,7 +91,8 @@ FixOutcome OutcomeOf(JobOutcome outcome) {
 }  // namespace
 
 FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
-                     const Placement& placement) {
+                     const Placement& placement, FixJob* fix) {
+  FixJob& job = *fix;
   job.scan = &scan;
   job.placement = &placement;
   job.writer = nullptr;
@@ -118,12 +108,12 @@ FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
   input.customColor = "";
   input.fontSizePercent = "";
   input.keepExistingBackup = Settings[kKeepExistingBackup];
-  InPlacePass pass = {RewriteNumbersPass, nullptr, placement.sheetCount};
+  InPlacePass pass = {RewriteNumbersPass, &job, placement.sheetCount};
   JobReport report = RewriteInPlaceWith(input, pass);
   if (report.outcome == JobOutcome::Failed && job.mismatch) {
-    snprintf(resultText, sizeof resultText, kChanged, markdownPath);
+    snprintf(job.resultText, sizeof job.resultText, kChanged, markdownPath);
   } else {
-    snprintf(resultText, sizeof resultText, "%s", report.text);
+    snprintf(job.resultText, sizeof job.resultText, "%s", report.text);
   }
-  return FixReport{OutcomeOf(report.outcome), resultText};
+  return FixReport{OutcomeOf(report.outcome), job.resultText};
 }

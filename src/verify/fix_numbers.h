@@ -4,6 +4,9 @@
 // for size and replaced safely.
 #pragma once
 
+#include <stdint.h>
+
+#include "paging/line_writer.h"
 #include "verify/verify.h"
 
 enum class FixOutcome {
@@ -19,10 +22,23 @@ struct FixReport {
   const char* text;
 };
 
+// What a fix holds while it runs: where its pass is in the scan, and its
+// result text.
+struct FixJob {
+  const DocumentScan* scan;
+  const Placement* placement;
+  LineWriter* writer;
+  int32_t numberLine;
+  int32_t heading;
+  bool mismatch;  // the file holds other lines than were scanned
+  char resultText[1024 + 2 * 1004];
+};
+
 // Copies the file to its backup, then writes its new text with
 // each page-number line showing the sheet it is on and the sheet count,
 // and each annotated heading the sheet found for it. Nothing else changes:
 // no line is added or removed and every other byte stays. Every number line
-// must have been found (placement.numberSheets[i] > 0).
+// must have been found (placement.numberSheets[i] > 0). The report's text
+// is in job's storage.
 FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
-                     const Placement& placement);
+                     const Placement& placement, FixJob* job);

@@ -7,9 +7,7 @@ size_t HeadingDisplayText(const char* text, size_t length, char* out, size_t out
   // A closing sequence: spaces, '#' marks, spaces at the end.
   size_t end = length;
   while (end > 0 && text[end - 1] == ' ') --end;
-  size_t hashes = end;
-  while (hashes > 0 && text[hashes - 1] == '#') --hashes;
-  if (hashes < end && (hashes == 0 || text[hashes - 1] == ' ')) end = hashes;
+  end = ClosingMarksStart(text, end, 0);
   while (end > 0 && text[end - 1] == ' ') --end;
 
   size_t n = 0;

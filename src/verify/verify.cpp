@@ -1,3 +1,19 @@
+// Comparing a numbered Markdown document with the PDF exported from it.
+// Its stages, in the order a run takes them; each has private helpers in
+// the unnamed namespace and public steps (verify.h) after it:
+//
+//   Markdown scan  AddNumberLine, AddHeading; StartScan, ScanPiece,
+//                  ScanMarkdownFile: number lines and annotated headings
+//                  with their match keys, through the caller's ScanBuffers
+//   Sheets         StartSheets, AddSheet: the PDF's sheets in match form
+//   Line index     MayBeNumberLine, BuildLineIndex; StartLineIndex: the
+//                  sheets' lines that may be number lines, by hash
+//   Placement      Placed, NextFound, FindOnSheets to LookOnward,
+//                  PlaceNumberLines, PlaceHeadings; PlaceLines: the sheet
+//                  each line landed on
+//   Findings       Add to MakeSpill; CollectFindings: numbers, totals and
+//                  pages that run over
+//   Wording        FormatShownNumbers, FormatBlankSheets; FormatFinding
 #include "verify/verify.h"
 
 #include <stdio.h>
@@ -8,11 +24,6 @@
 #include "verify/markdown_lines.h"
 
 namespace {
-
-constexpr size_t kReadBufferSize = 1 << 20;
-
-char readBuffer[kReadBufferSize];
-char headingText[kPieceLimit + 1];
 
 void AddNumberLine(DocumentScan* scan, const LinePiece& line, const NumberLineParts& parts) {
   if (scan->numberLineCount >= scan->numberLineCapacity) {
@@ -48,8 +59,9 @@ void AddHeading(DocumentScan* scan, const LinePiece& line, const HeadingParts& p
   HeadingEntry& entry = scan->headings[scan->headingCount++];
   entry.numberLine = scan->numberLineCount - 1;
   entry.keyStart = scan->keys.length;
+  char* headingText = scan->buffers->headingText;
   size_t length = HeadingDisplayText(line.data + parts.textStart, parts.textEnd - parts.textStart,
-                                     headingText, sizeof headingText);
+                                     headingText, sizeof scan->buffers->headingText);
   AppendVisibleMatchForm(&scan->keys, headingText, length);
   // What follows a heading in print is its annotation " ...N".
   if (scan->keys.length > entry.keyStart) AppendMatchForm(&scan->keys, "...", 3, false);
@@ -473,9 +485,10 @@ void StartLineIndex(LineIndex* index, CandidateLine* lines, int32_t capacity, in
   index->overflow = false;
 }
 
-void StartScan(DocumentScan* scan, NumberLineEntry* numberLines, int32_t numberLineCapacity,
-               HeadingEntry* headings, int32_t headingCapacity, char* keyBuffer,
-               size_t keyBufferSize) {
+void StartScan(DocumentScan* scan, ScanBuffers* buffers, NumberLineEntry* numberLines,
+               int32_t numberLineCapacity, HeadingEntry* headings, int32_t headingCapacity,
+               char* keyBuffer, size_t keyBufferSize) {
+  scan->buffers = buffers;
   scan->numberLines = numberLines;
   scan->numberLineCapacity = numberLineCapacity;
   scan->numberLineCount = 0;
@@ -514,10 +527,11 @@ ScanStatus ScanMarkdownFile(DocumentScan* scan, const char* path) {
   FILE* file = OpenFileUtf8(path, "rb");
   if (file == nullptr) return ScanStatus::Unreadable;
   LineReader reader;
-  StartReading(&reader, file, readBuffer, sizeof readBuffer, kPieceLimit);
+  char* buffer = scan->buffers->read;
+  StartReading(&reader, file, buffer, kScanReadBufferSize, kPieceLimit);
   // Front matter is found first, then the document is read from the start.
   bool read = FindFrontMatter(&reader, &scan->walk.frontMatter) && fseek(file, 0, SEEK_SET) == 0;
-  StartReading(&reader, file, readBuffer, sizeof readBuffer, kPieceLimit);
+  StartReading(&reader, file, buffer, kScanReadBufferSize, kPieceLimit);
   LinePiece piece;
   ReadStatus status = ReadStatus::Error;
   while (read && (status = ReadPiece(&reader, &piece)) == ReadStatus::Piece) ScanPiece(scan, piece);

@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "paging/job_steps.h"
 #include "paging/line_rules.h"
 #include "verify/match_text.h"
 
@@ -73,7 +74,15 @@ struct HeadingEntry {
   size_t keyLength;
 };
 
+// The fixed buffers a scan reads the Markdown file through.
+constexpr size_t kScanReadBufferSize = 1 << 20;
+struct ScanBuffers {
+  char read[kScanReadBufferSize];
+  char headingText[kPieceLimit + 1];  // a heading's printed text
+};
+
 struct DocumentScan {
+  ScanBuffers* buffers;
   NumberLineEntry* numberLines;
   int32_t numberLineCapacity;
   int32_t numberLineCount;
@@ -86,9 +95,9 @@ struct DocumentScan {
   MarkdownWalk walk;  // where the scan is in the document: front matter, code
 };
 
-void StartScan(DocumentScan* scan, NumberLineEntry* numberLines, int32_t numberLineCapacity,
-               HeadingEntry* headings, int32_t headingCapacity, char* keyBuffer,
-               size_t keyBufferSize);
+void StartScan(DocumentScan* scan, ScanBuffers* buffers, NumberLineEntry* numberLines,
+               int32_t numberLineCapacity, HeadingEntry* headings, int32_t headingCapacity,
+               char* keyBuffer, size_t keyBufferSize);
 
 // Takes the Markdown one piece at a time, as LineReader hands them out,
 // from its first; lines in front matter and code are not looked at. A

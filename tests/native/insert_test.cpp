@@ -170,9 +170,8 @@ TEST_F(InsertTest, EdgeCases) {
        "   ### Deep" + Annotation(1) + "\n####### x" + Annotation(1) + "\n#Title\n#\n\t# tab\n", 1, 1, 0, "1"},
       {"heading on the last line gets a line end", "a\r\n# End", "a\r\n# End" + Annotation(1) + "\r\n",
        1, 1, 0, "1"},
-      {"added ends follow the first line (CR LF)", "a\r\n# H\n" + kBreak + "\nx\n",
-       "a\r\n# H\r\n" + kBreak + "\n\r\n" + Page(2, 2, "\r\n") + "x\n", 2, 0, 0, "1"},
-      {"added ends follow the first line (LF)", "a\n# H\r\n", "a\n# H\n", 1, 0, 0, "1"},
+      {"added ends follow the first line, the heading keeps its own", "a\r\n# H\n" + kBreak + "\nx\n",
+       "a\r\n# H\n" + kBreak + "\n\r\n" + Page(2, 2, "\r\n") + "x\n", 2, 0, 0, "1"},
   };
   for (const Case& c : cases) {
     JobSettings settings;
@@ -181,6 +180,48 @@ TEST_F(InsertTest, EdgeCases) {
     settings.tocPageCount = c.tocPages;
     EXPECT_EQ(Run(c.input, settings), "Total " + std::to_string(c.total) + " pages.") << c.name;
     EXPECT_EQ(Output(), c.output) << c.name;
+  }
+}
+
+// A line the job copies keeps its own bytes, its line end included, and so
+// does a heading it annotates or cuts: only the lines it adds take the
+// document's line end (that of its first line). A heading that ends the
+// file without a line end gets the document's.
+TEST_F(InsertTest, HeadingsKeepTheirOwnLineEnd) {
+  const size_t kPiece = 199999;
+  const std::string longTail(kPiece, 't');
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;  // annotating
+    std::string plain;   // not annotating
+  };
+  const Case cases[] = {
+      {"CR LF heading in an LF document", "# A\n## B\r\nmore\r\n",
+       "# A" + Annotation(1) + "\n## B" + Annotation(1) + "\r\nmore\r\n", "# A\n## B\r\nmore\r\n"},
+      {"LF heading in a CR LF document", "a\r\n# B\nc\r\n", "a\r\n# B" + Annotation(1) + "\nc\r\n",
+       "a\r\n# B\nc\r\n"},
+      {"last line ends with CR alone", "a\n# Title\r", "a\n# Title" + Annotation(1) + "\r",
+       "a\n# Title\r"},
+      {"last line without a line end", "a\r\n# End", "a\r\n# End" + Annotation(1) + "\r\n",
+       "a\r\n# End\r\n"},
+      {"old annotation replaced", "a\n# A" + Annotation(4) + "\r\n", "a\n# A" + Annotation(1) + "\r\n",
+       "a\n# A\r\n"},
+      {"old annotation before closing marks", "a\n# A" + Annotation(4) + " #\r\r\n",
+       "a\n# A" + Annotation(1) + " #\r\r\n", "a\n# A #\r\r\n"},
+      {"annotation with a tail longer than a piece", "a\n# A" + Annotation(4) + longTail + "\r\nb\n",
+       "a\n# A" + Annotation(1) + "\r\nb\n", "a\n# A\r\nb\n"},
+      {"long tail, CR alone at the end", "a\n# A" + Annotation(4) + longTail + "\r",
+       "a\n# A" + Annotation(1) + "\r", "a\n# A\r"},
+  };
+  for (const Case& c : cases) {
+    JobSettings settings;
+    settings.annotateHeadings = 1;
+    EXPECT_EQ(Run(c.input, settings), "Total 1 pages.") << c.name;
+    EXPECT_TRUE(Output() == c.output) << c.name << ": " << Output().substr(0, 200);
+    settings.annotateHeadings = 0;
+    EXPECT_EQ(Run(c.input, settings), "Total 1 pages.") << c.name;
+    EXPECT_TRUE(Output() == c.plain) << c.name << ": " << Output().substr(0, 200);
   }
 }
 

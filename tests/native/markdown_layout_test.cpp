@@ -136,6 +136,14 @@ TEST_F(LayoutTest, WhatExecuteWrites) {
        "---\n```\n---\n" + Line(1, 1) + "\n# G" + Note(1) + "\n", 1, 1, "1"},
       {"front matter after a mark", kBom + "---\na\n---\nx\n", kBom + "---\na\n---\n" + Line(1, 1) + "\nx\n",
        1, 1, "1"},
+      // Below an old number line that starts the file, a mark becomes the
+      // file's first bytes as that line goes: what follows it is read so.
+      {"mark below an old first-page line, front matter", Line(1, 2) + "\n" + kBom + "---\n# d\n---\n# G\n",
+       kBom + "---\n# d\n---\n# G" + Note(1) + "\n", 1, 0, "1"},
+      {"mark below an old first-page line, first page on", Line(1, 2) + "\n" + kBom + "---\n# d\n---\n# G\n",
+       kBom + "---\n# d\n---\n" + Line(1, 1) + "\n# G" + Note(1) + "\n", 1, 1, "1"},
+      {"a second mark is text", kBom + Line(1, 2) + "\n" + kBom + "---\n# d\n---\n",
+       kBom + kBom + "---\n# d" + Note(1) + "\n---\n", 1, 0, "1"},
       {"not exactly ---", "--- \na\n---\nx\n", Line(1, 1) + "\n--- \na\n---\nx\n", 1, 1, "1"},
       // The annotation goes before what renderers read at a heading's end.
       {"attribute block", "## Basics {#basics}\n", "## Basics" + Note(1) + " {#basics}\n", 1, 0, "1"},
@@ -190,8 +198,16 @@ TEST_F(LayoutTest, WhatDeleteLeaves) {
        "1"},
       {"annotations in code go, nothing else there", "```\n# x" + Note(1) + "\n" + Line(1, 1) + "```\n",
        "```\n# x\n" + Line(1, 1) + "```\n", 1, 0, "1"},
+      // Only an annotation as earlier versions wrote it is ours; a broken
+      // one is the writer's text.
+      {"a malformed annotation in code stays",
+       "x\n\n    # <span style=\"color: transparent;\">p ...0</s\n    # a" + Note(1) + " #\n",
+       "x\n\n    # <span style=\"color: transparent;\">p ...0</s\n    # a #\n", 1, 0, "1"},
       {"front matter stays as it is", "---\n# x" + Note(1) + "\n---\n" + Line(1, 1) + "\n# A" + Note(1) + "\n",
        "---\n# x" + Note(1) + "\n---\n# A\n", 1, 0, "1"},
+      {"a mark below the old first line leads the front matter",
+       Line(1, 1) + "\n" + kBom + "---\n# x" + Note(1) + "\n---\n# A" + Note(1) + "\n",
+       kBom + "---\n# x" + Note(1) + "\n---\n# A\n", 1, 0, "1"},
   };
   for (const Case& c : cases) {
     JobResult result = Execute(c.input, JobSettings{}, Job::Remove);

@@ -32,17 +32,6 @@ void KeepReport(void* context, const JobReport& report) {
   *static_cast<std::string*>(context) = report.text;
 }
 
-JobInput PlainInput(const std::string& path) {
-  JobInput job = {};
-  job.markdownPath = path.c_str();
-  job.tocPageCount = "1";
-  job.skipPages = "";
-  job.headerText = "";
-  job.customColor = "blue";
-  job.fontSizePercent = "80";
-  return job;
-}
-
 TEST(PosixReplaceTest, PermissionBitsStay) {
   for (mode_t mode : {0600, 0640, 0604}) {
     for (Job job : {Job::Insert, Job::Remove, Job::Undo}) {
@@ -64,7 +53,7 @@ TEST(PosixReplaceTest, PermissionBitsStay) {
     WriteFileBytes(output, "old");
     ASSERT_EQ(chmod(output.c_str(), mode), 0);
     std::string text;
-    RewriteToOutput(RewriteKind::Insert, PlainInput(input), output.c_str(), KeepReport, &text);
+    RewriteToOutput(RewriteKind::Insert, FirstStartInput(input), output.c_str(), KeepReport, &text);
     EXPECT_EQ(text, "Total 2 pages.");
     EXPECT_EQ(StatOf(output).st_mode & 07777, mode);
   }
@@ -88,7 +77,7 @@ TEST(PosixReplaceTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   ASSERT_EQ(symlink("real/out.md", folder.Path("out.md").c_str()), 0);
   std::string text;
   const std::string output = folder.Path("out.md");
-  RewriteToOutput(RewriteKind::Remove, PlainInput(target), output.c_str(), KeepReport, &text);
+  RewriteToOutput(RewriteKind::Remove, FirstStartInput(target), output.c_str(), KeepReport, &text);
   EXPECT_EQ(text, "Total 2 pages.");
   EXPECT_TRUE(S_ISLNK(StatOf(output).st_mode));
   EXPECT_EQ(ReadFileBytes(folder.Path("real/out.md")).find("2 / 2"), std::string::npos);
@@ -128,7 +117,7 @@ TEST(PosixReplaceTest, AnOutputThatIsNoRegularFileIsWrittenThrough) {
   std::string received;
   std::thread reader([&] { received = ReadFileBytes(fifo); });
   std::string text;
-  RewriteToOutput(RewriteKind::Remove, PlainInput(input), fifo.c_str(), KeepReport, &text);
+  RewriteToOutput(RewriteKind::Remove, FirstStartInput(input), fifo.c_str(), KeepReport, &text);
   reader.join();
   EXPECT_EQ(text, "Total 2 pages.");
   EXPECT_EQ(received.substr(0, 6), "# One\n");
@@ -139,7 +128,7 @@ TEST(PosixReplaceTest, AnOutputThatIsNoRegularFileIsWrittenThrough) {
   if (geteuid() == 0) {
     const std::string device = folder.Path("null");
     ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    RewriteToOutput(RewriteKind::Insert, PlainInput(input), device.c_str(), KeepReport, &text);
+    RewriteToOutput(RewriteKind::Insert, FirstStartInput(input), device.c_str(), KeepReport, &text);
     EXPECT_EQ(text, "Total 2 pages.");
     EXPECT_TRUE(S_ISCHR(StatOf(device).st_mode));
   }

@@ -90,9 +90,10 @@ TEST_F(RemoveTest, EdgeCases) {
       {"cut before the first of two annotations", "# A" + kAnnotation + "x" + kAnnotation + "\n", "# A\n", 1},
       {"annotated heading on the last line gets a line end", "a\n# Z" + kAnnotation + "9</span>",
        "a\n# Z\n", 1},
-      {"cut headings take the first line's end (CR LF)", "a\r\n# A" + kAnnotation + "\n# B\n",
-       "a\r\n# A\r\n# B\n", 1},
-      {"cut headings take the first line's end (LF)", "a\n# A" + kAnnotation + "\r\n", "a\n# A\n", 1},
+      {"cut headings keep their own line end (LF)", "a\r\n# A" + kAnnotation + "\n# B\n",
+       "a\r\n# A\n# B\n", 1},
+      {"cut headings keep their own line end (CR LF)", "a\n# A" + kAnnotation + "\r\n", "a\n# A\r\n", 1},
+      {"cut heading on the last line keeps its CR", "a\n# A" + kAnnotation + "\r", "a\n# A\r", 1},
       {"toc counts but is copied", "[TOC]\n", "[TOC]\n", 3},
   };
   for (const Case& c : cases) {
@@ -108,12 +109,14 @@ TEST_F(RemoveTest, LongLinesAreOneLineEach) {
   const std::string longHeading = "# " + longText + kAnnotation + "1</span>\n";
   const std::string longOld = "<div style=\"text-align:" + longText + "</span></div>\n";
   const std::string plainLongHeading = "# " + longText + "\r\n";
-  EXPECT_EQ(Run(longOld + longHeading + kBreak + longText + "\n" + longOld + plainLongHeading),
+  const std::string longHeadingCrLf = "# " + longText + kAnnotation + "1</span>\r\n";
+  EXPECT_EQ(Run(longOld + longHeading + kBreak + longText + "\n" + longOld + plainLongHeading +
+                longHeadingCrLf),
             "Total 2 pages.");
-  // An annotation comes off a heading of any length; a long heading
-  // without one keeps its own line end.
+  // An annotation comes off a heading of any length; a long heading keeps
+  // its own line end, with or without one.
   EXPECT_TRUE(Output() == longOld + "# " + longText + "\n" + kBreak + longText + "\n\n" + longOld +
-                              plainLongHeading);
+                              plainLongHeading + "# " + longText + "\r\n");
 }
 
 }  // namespace

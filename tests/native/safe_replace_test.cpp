@@ -29,18 +29,6 @@ void KeepReport(void* context, const JobReport& report) {
   *static_cast<std::string*>(context) = report.text;
 }
 
-// The window's first-start choices for the document at path.
-JobInput PlainInput(const std::string& path) {
-  JobInput job = {};
-  job.markdownPath = path.c_str();
-  job.tocPageCount = "1";
-  job.skipPages = "";
-  job.headerText = "";
-  job.customColor = "blue";
-  job.fontSizePercent = "80";
-  return job;
-}
-
 TEST(SafeReplaceTest, ADocumentAnotherJobHoldsIsRefusedAtOnceAndUnchanged) {
   for (Job job : {Job::Insert, Job::Remove, Job::Undo}) {
     TempFolder folder;
@@ -112,7 +100,7 @@ TEST(SafeReplaceTest, AStoppedRewriteInPlaceIsRefusedUntilUndone) {
   WriteFileBytes(mark, markText);
   EXPECT_TRUE(RewriteWasStopped(settings.markdownPath.c_str()));
   for (Job job : {Job::Insert, Job::Remove}) EXPECT_EQ(RunJob(job, settings), refused);
-  JobInput input = PlainInput(settings.markdownPath);
+  JobInput input = FirstStartInput(settings.markdownPath);
   std::string text;
   const char* paths[] = {settings.markdownPath.c_str()};
   NumberBook(input, paths, 1, false, KeepReport, &text);
@@ -147,7 +135,7 @@ TEST(SafeReplaceTest, AnInputNamedLikeAScratchFileIsNeverWrittenOver) {
   WriteFileBytes(input, kPlain);
   JobSettings settings;
   settings.markdownPath = input;
-  JobInput job = PlainInput(input);
+  JobInput job = FirstStartInput(input);
   std::string text;
   const std::string output = folder.Path("doc");
   RewriteToOutput(RewriteKind::Insert, job, output.c_str(), KeepReport, &text);
@@ -182,7 +170,7 @@ TEST(SafeReplaceTest, FoldersAndMissingFilesAreNamedAsSuch) {
   std::filesystem::create_directory(folder.Path("out"));
   WriteFileBytes(folder.Path("doc.md"), kPlain);
   const std::string input = folder.Path("doc.md");
-  JobInput job = PlainInput(input);
+  JobInput job = FirstStartInput(input);
   std::string text;
   const std::string output = folder.Path("out");
   RewriteToOutput(RewriteKind::Insert, job, output.c_str(), KeepReport, &text);

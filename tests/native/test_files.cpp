@@ -69,6 +69,17 @@ void KeepResult(void* context, const JobReport& report) {
 
 }  // namespace
 
+JobInput FirstStartInput(const std::string& path) {
+  JobInput input = {};
+  input.markdownPath = path.c_str();
+  input.tocPageCount = kFirstStartTocPageCount;
+  input.skipPages = "";
+  input.headerText = "";
+  input.customColor = kFirstStartCustomColor;
+  input.fontSizePercent = kFirstStartFontSizePercent;
+  return input;
+}
+
 JobResult RunJobFull(Job job, const JobSettings& s) {
   JobInput input;
   input.markdownPath = s.markdownPath.c_str();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/store.h"
 #include "paging/jobs.h"
 
 class TempFolder {
@@ -23,11 +24,11 @@ bool FileExists(const std::string& path);
 // The settings a freshly started program has, with the given path.
 struct JobSettings {
   std::string markdownPath;
-  std::string tocPageCount = "1";
+  std::string tocPageCount = kFirstStartTocPageCount;
   std::string skipPages;
   std::string headerText;
-  std::string customColor = "blue";
-  std::string fontSizePercent = "80";
+  std::string customColor = kFirstStartCustomColor;
+  std::string fontSizePercent = kFirstStartFontSizePercent;
   int colorChoice = 0;
   int positionChoice = 0;
   int formatChoice = 0;
@@ -36,6 +37,10 @@ struct JobSettings {
   int annotateHeadings = 0;
   int noBackup = 0;
 };
+
+// The job input of a freshly started program for the document at path,
+// which must outlive it.
+JobInput FirstStartInput(const std::string& path);
 
 enum class Job { Insert, Remove, Undo, Check };
 

@@ -36,8 +36,9 @@ Comparison Compare(const std::vector<std::string>& lines, const std::vector<std:
   static CandidateLine candidates[256];
   static int32_t buckets[64];
 
+  static ScanBuffers buffers;
   DocumentScan scan;
-  StartScan(&scan, numberLines, 64, headings, 64, keys, sizeof keys);
+  StartScan(&scan, &buffers, numberLines, 64, headings, 64, keys, sizeof keys);
   std::vector<std::string> texts;
   for (const std::string& line : lines) texts.push_back(line + "\n");
   for (const std::string& text : texts) ScanPiece(&scan, LinePiece{text.data(), text.size(), true, true, 0});
@@ -303,8 +304,9 @@ TEST(VerifyCompare, StorageLimitsAreReportedNotOverrun) {
   NumberLineEntry numberLines[1];
   HeadingEntry headings[1];
   char keys[8];
+  static ScanBuffers buffers;
   DocumentScan scan;
-  StartScan(&scan, numberLines, 1, headings, 1, keys, sizeof keys);
+  StartScan(&scan, &buffers, numberLines, 1, headings, 1, keys, sizeof keys);
   std::string first = NumberLine("", 1, 2) + "\n";
   std::string second = NumberLine("", 2, 2) + "\n";
   ScanPiece(&scan, LinePiece{first.data(), first.size(), true, true, 0});

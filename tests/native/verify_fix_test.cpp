@@ -29,8 +29,10 @@ int32_t headingSheets[16];
 // Scans the file, places it on the sheets and fixes it.
 FixReport Fix(const std::string& path, const std::vector<std::string>& sheetTexts,
               std::string contentAtFix = "") {
+  static ScanBuffers buffers;
+  static FixJob fix;
   DocumentScan scan;
-  StartScan(&scan, numberLines, 16, headings, 16, keys, sizeof keys);
+  StartScan(&scan, &buffers, numberLines, 16, headings, 16, keys, sizeof keys);
   EXPECT_EQ(ScanMarkdownFile(&scan, path.c_str()), ScanStatus::Ok);
   SheetSet sheets;
   StartSheets(&sheets, sheetText, sizeof sheetText, starts, 16);
@@ -38,7 +40,7 @@ FixReport Fix(const std::string& path, const std::vector<std::string>& sheetText
   Placement placement = {numberSheets, numberEnds, headingSheets, 0, 0, nullptr, nullptr, nullptr};
   PlaceLines(scan, sheets, &placement);
   if (!contentAtFix.empty()) WriteFileBytes(path, contentAtFix);
-  return FixNumbers(path.c_str(), scan, placement);
+  return FixNumbers(path.c_str(), scan, placement, &fix);
 }
 
 std::string Join(const std::vector<std::string>& lines, const char* eol) {
