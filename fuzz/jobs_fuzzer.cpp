@@ -684,6 +684,7 @@ void CheckWrittenNumberLines(const char* in, size_t inSize, const char* out, siz
   bool bare = inSize == 0 || (inSize == 3 && memcmp(in, "\xEF\xBB\xBF", 3) == 0);
   size_t expected = top && !bare ? 1 : 0;
   DocumentWalk walk = StartDocumentWalk(in, inSize);
+  walk.walk.printed = top;  // the top number line prints before a break-before line
   Line line;
   LineKind kind;
   while (NextKind(&walk, &line, &kind)) {

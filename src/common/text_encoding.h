@@ -18,3 +18,9 @@ bool Utf8ToSystemCodePage(const char* text, char* out, size_t outSize, bool* exa
 
 // True when the system code page is itself UTF-8 (always, outside Windows).
 bool SystemCodePageIsUtf8();
+
+// Whether a UTF-8 text can go into a document that is not UTF-8. On
+// Windows it goes in the system code page, as always; elsewhere the
+// document's code page cannot be known, so only plain ASCII, which every
+// such code page shares, can.
+bool TextFitsNonUtf8Document(const char* text);

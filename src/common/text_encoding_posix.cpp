@@ -26,3 +26,10 @@ bool Utf8ToSystemCodePage(const char* text, char* out, size_t outSize, bool* exa
 }
 
 bool SystemCodePageIsUtf8() { return true; }
+
+bool TextFitsNonUtf8Document(const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p >= 0x80) return false;
+  }
+  return true;
+}

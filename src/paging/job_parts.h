@@ -36,6 +36,9 @@ JobReport RefuseFor(FileProblem problem, const char* path);
 bool PrepareTexts();
 // Picks the head for the document the counting pass has seen.
 bool SelectHead();
+// Whether the texts can be written into the document the counting pass has
+// seen; false with the refusal set (see TextFitsNonUtf8Document).
+bool TextsFitDocument();
 // The head is the same whatever the document's encoding.
 bool HeadsAgree();
 const NumberHead* Utf8Head();

@@ -40,7 +40,8 @@ void SetResult(const char* format, const char* first, const char* second) {
 }
 
 JobReport Report(JobOutcome outcome) {
-  JobReport report = {outcome, resultText, job.pageTotal, job.lastPage, job.utf8, false};
+  JobReport report = {outcome,  resultText, job.pageTotal,     job.lastPage,
+                      job.utf8, false,      job.nearBreaks, job.firstNearBreak};
   return report;
 }
 
@@ -78,6 +79,8 @@ void StartJob(const JobInput& input, bool inserting, NumberingFrame frame) {
   job.countedEnd = 0;
   job.lastPage = 0;
   job.utf8 = false;
+  job.nearBreaks = 0;
+  job.firstNearBreak = 0;
   job.frontMatter = FrontMatterSpan{0, 0};
   job.totalFromDocument = false;
   job.totalTaken = false;

@@ -73,6 +73,7 @@ bool PrepareTexts() {
 }
 
 bool SelectHead() {
+  if (!TextsFitDocument()) return false;
   job.head = job.utf8 || SystemCodePageIsUtf8() ? &utf8Head : &codePageHead;
   if (job.head->fits) return true;
   SetResult(kTextTooLong);

@@ -67,7 +67,7 @@ bool Restore(const char* markdownPath) {
 
 void UndoFromBackup(const JobInput& input, JobEnding ending, void* context) {
   const char* markdownPath = input.markdownPath;
-  JobReport report = {JobOutcome::Refused, resultText, 0, 0, false, false};
+  JobReport report = {JobOutcome::Refused, resultText, 0, 0, false, false, 0, 0};
   FileProblem problem = FileProblem::None;
   if (MakeBackupPath(markdownPath, true, backupPath, sizeof backupPath) != BackupName::Made) {
     snprintf(resultText, sizeof resultText, kTooLong);
