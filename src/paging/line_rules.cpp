@@ -156,8 +156,9 @@ bool StartsWithNoCase(const char* text, size_t length, const char* word) {
 }
 
 bool ContainsNoCase(const char* text, size_t length, const char* word) {
-  for (size_t i = 0; i < length; ++i) {
-    if (StartsWithNoCase(text + i, length - i, word)) return true;
+  size_t n = strlen(word);
+  for (size_t i = 0; i + n <= length; ++i) {
+    if (LowerAscii(text[i]) == word[0] && StartsWithNoCase(text + i, length - i, word)) return true;
   }
   return false;
 }

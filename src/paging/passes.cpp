@@ -34,7 +34,8 @@ void CountLine(const JobState& job, PageCount* count, const LinePiece& line, int
       // A break spelled in a way no browser takes would leave the writer
       // with one page too few and no clue; so would one in "<pre>", which
       // a browser does take but the jobs cannot number.
-      if ((kind == LineKind::Text || count->walk.html == HtmlBlock::Pre) && MentionsPageBreak(line)) {
+      if ((kind == LineKind::Text || count->walk.html == HtmlBlock::Pre) && MentionsPageBreak(line) &&
+          !IsOldNumberLine(line)) {
         if (count->nearBreaks == 0) count->firstNearBreak = lineNumber;
         count->nearBreaks = SaturatingAdd(count->nearBreaks, 1);
       }
