@@ -13,9 +13,10 @@ const char kBookStopped[] =
 
 // Checks one document as its rewrite will, and counts its pages from
 // `start`; the page it ends on is then in job.countedEnd. The head is
-// chosen by the document's own encoding, as its writing pass chooses it.
-bool CheckBookDocument(const JobInput& input, bool checkOnly, int32_t start) {
-  NumberingFrame frame = {start, false, 0};
+// chosen by the document's own encoding, and its count starts with or
+// without a number line at the top, as its writing pass does.
+bool CheckBookDocument(const JobInput& input, bool checkOnly, int32_t start, bool numberTop) {
+  NumberingFrame frame = {start, numberTop, 0};
   StartJob(input, true, frame);
   const char* path = input.markdownPath;
   if (!DeriveBackupPath(path)) return false;
@@ -65,7 +66,7 @@ bool CheckBook(const JobInput& input, const char* const* paths, int count, bool 
     if (i > 0) page = PageAfterBreak(job, page);
     JobInput document = input;
     document.markdownPath = paths[i];
-    bool checked = CheckBookDocument(document, checkOnly, page);
+    bool checked = CheckBookDocument(document, checkOnly, page, i > 0 || input.numberFirstPage != 0);
     if (checked) page = job.countedEnd;
     ready = ready && checked;
     if (ending == nullptr) continue;

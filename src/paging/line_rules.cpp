@@ -145,12 +145,12 @@ bool OnlySpacesAndTabs(const char* data, size_t length) {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// text[0, length) begins with `word` (lower case) in any case.
+// text[0, length) begins with `word`, compared in any case.
 bool StartsWithNoCase(const char* text, size_t length, const char* word) {
   size_t n = strlen(word);
   if (length < n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (LowerAscii(text[i]) != word[i]) return false;
+    if (LowerAscii(text[i]) != LowerAscii(word[i])) return false;
   }
   return true;
 }
@@ -158,7 +158,8 @@ bool StartsWithNoCase(const char* text, size_t length, const char* word) {
 bool ContainsNoCase(const char* text, size_t length, const char* word) {
   size_t n = strlen(word);
   for (size_t i = 0; i + n <= length; ++i) {
-    if (LowerAscii(text[i]) == word[0] && StartsWithNoCase(text + i, length - i, word)) return true;
+    bool first = LowerAscii(text[i]) == LowerAscii(word[0]);
+    if (first && StartsWithNoCase(text + i, length - i, word)) return true;
   }
   return false;
 }
@@ -229,7 +230,8 @@ int SideDeclaration(const char* decl, size_t length, const char* legacyName, con
   size_t nameStart = i;
   while (i < length && IsCssNameChar(decl[i])) ++i;
   size_t nameLength = i - nameStart;
-  bool legacy = nameLength == strlen(legacyName) && StartsWithNoCase(decl + nameStart, nameLength, legacyName);
+  bool legacy =
+      nameLength == strlen(legacyName) && StartsWithNoCase(decl + nameStart, nameLength, legacyName);
   bool modern = nameLength == strlen(name) && StartsWithNoCase(decl + nameStart, nameLength, name);
   if (!legacy && !modern) return -1;
   while (i < length && IsHtmlSpace(decl[i])) ++i;
@@ -259,7 +261,8 @@ bool SideForced(const char* style, size_t length, const char* legacyName, const 
   size_t i = 0;
   while (i <= length) {
     const void* semicolon = memchr(style + i, ';', length - i);
-    size_t end = semicolon != nullptr ? static_cast<size_t>(static_cast<const char*>(semicolon) - style) : length;
+    size_t end =
+        semicolon != nullptr ? static_cast<size_t>(static_cast<const char*>(semicolon) - style) : length;
     int side = SideDeclaration(style + i, end - i, legacyName, name);
     if (side >= 0) forced = side == 1;
     i = end + 1;
@@ -389,7 +392,7 @@ bool MentionsPageBreak(const LinePiece& line) {
 }
 
 bool IsTocLine(const LinePiece& line) {
-  return StartsWithNoCase(line.data, line.length, "[toc]");
+  return StartsWithNoCase(line.data, line.length, kTocMarker);
 }
 
 bool IsBlankLine(const LinePiece& line) {

@@ -4,10 +4,12 @@
 // where our lines meet theirs.
 //
 //   Line ends        the document's line ending, from its first line
-//   Markers          page breaks, "[TOC]", blank lines
+//   Markers          page breaks (and lines that only look like them),
+//                    "[TOC]", blank lines
 //   Number lines     recognising and parsing the lines the jobs write
 //   Headings         the heading rule and where an annotation goes
-//   The document     byte order mark, front matter, fenced code, the walk
+//   The document     byte order mark, front matter, fenced code, HTML
+//                    comments and raw HTML blocks, the walk
 //
 // Every test looks at one piece, the first of its line, as LineReader
 // hands it out.

@@ -235,9 +235,10 @@ TEST_F(LayoutTest, WhatDeleteLeaves) {
   }
 }
 
-// Each spelling, on a page of its own line, is a break or is not, as a
-// browser prints it (render_test prints some of them); a line that mentions
-// "page-break" and is not one is counted for the warning.
+// Each spelling, on a line of its own between two pages, is a break or is
+// not, as a browser prints it (verify_pdf_test counts Chromium's sheets for
+// some of them); a line that mentions "page-break" and is not one is
+// counted for the warning.
 TEST_F(LayoutTest, PageBreakSpellings) {
   struct Spelling {
     const char* line;
