@@ -660,6 +660,8 @@ TEST_F(CliTest, TextsADocumentOfUnknownEncodingCannotHold) {
       {"colour", shiftJis, "execute --color " + edition + " j.md", "this colour"},
       {"gray is no custom colour", shiftJis, "execute --color gray --header Draft j.md", nullptr},
       {"plain ASCII", shiftJis, "execute --header 'Draft 2' j.md", nullptr},
+      // Bytes that are not UTF-8 were given in the user's own code page.
+      {"header given in Shift_JIS", shiftJis, "execute --header \"$(printf '\\221\\346')\" j.md", nullptr},
       {"UTF-8 document", utf8, "execute --header " + edition + " j.md", nullptr},
       {"delete writes no text", shiftJis, "delete --header " + edition + " j.md", nullptr},
   };
