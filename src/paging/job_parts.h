@@ -1,6 +1,7 @@
 // The pieces the rewriting jobs are built from, shared by their files:
 //
 //   number_head.cpp  the number line's texts checked and composed, the head chosen
+//   head_encoding.cpp  whether the texts can be written into the document
 //   job_source.cpp   the job's start, its result, opening what the passes read
 //   in_place.cpp     backup, count, rewrite into the document's place
 //   to_output.cpp    the new text to another file or standard output
