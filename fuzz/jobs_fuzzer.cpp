@@ -612,6 +612,23 @@ bool TextsHaveLineBreak() {
   return HasLineBreak(options.header) || HasLineBreak(options.font) || (custom && HasLineBreak(options.color));
 }
 
+// Here, outside Windows, a UTF-8 text beyond plain ASCII cannot go into a
+// document that is not UTF-8; bytes that are not UTF-8 go in as they are.
+bool NotForDocument(const char* text) {
+  size_t length = strlen(text);
+  bool ascii = true;
+  for (size_t i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(text[i]) < 0x80;
+  return !ascii && ReferenceIsUtf8(text, length);
+}
+
+bool TextsNotForDocument(const char* data, size_t size) {
+  bool custom = options.input.colorChoice != 0 && options.input.colorChoice != 1;
+  return !ExpectedUtf8(data, size) &&
+         (NotForDocument(options.header) || NotForDocument(options.font) || (custom && NotForDocument(options.color)));
+}
+
+const char kNotForDocumentText[] = "Error: The document is not UTF-8, so this ";
+
 // ---------------------------------------------------------------------------
 // What the jobs leave.
 
@@ -711,6 +728,7 @@ void CheckWrittenNumberLines(const char* in, size_t inSize, const char* out, siz
   bool bare = inSize == 0 || (inSize == 3 && memcmp(in, "\xEF\xBB\xBF", 3) == 0);
   size_t expected = top && !bare ? 1 : 0;
   DocumentWalk walk = StartDocumentWalk(in, inSize);
+  walk.walk.printed = top;  // the top number line prints before a break-before line
   Line line;
   LineKind kind;
   while (NextKind(&walk, &line, &kind)) {
@@ -990,7 +1008,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(markdownPath, document, documentSize);
   resultText[0] = '\0';
 
-  bool refused = TextsHaveLineBreak() || HeadLength(options) > kHeadLimit;
+  bool notForDocument = TextsNotForDocument(document, documentSize);
+  bool refused = TextsHaveLineBreak() || HeadLength(options) > kHeadLimit || notForDocument;
   bool settles = ExpectedToSettle(document, documentSize);
 
   // Delete into another file: what Delete gives on the original.
@@ -1020,8 +1039,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* removeInput = document;
   size_t removeInputSize = documentSize;
   if (refused) {
-    const char* expected = TextsHaveLineBreak() ? kLineBreakText : kTooLongText;
-    if (strcmp(resultText, expected) != 0) Violation("a text that cannot be written was not refused");
+    const char* expected = TextsHaveLineBreak()                 ? kLineBreakText
+                           : HeadLength(options) > kHeadLimit ? kTooLongText
+                                                              : kNotForDocumentText;
+    bool named = expected == kNotForDocumentText
+                     ? strncmp(resultText, expected, sizeof kNotForDocumentText - 1) == 0
+                     : strcmp(resultText, expected) == 0;
+    if (!named) Violation("a text that cannot be written was not refused");
     if (lastReport.outcome != JobOutcome::Refused) Violation("a refusal without the outcome Refused");
     if (FileExists(backupPath)) Violation("a refused job made a backup");
     if (FileExists(outputPath)) Violation("a refused job wrote another file");

@@ -21,6 +21,12 @@
 #   blank-footer  blank printed with the browser's header and footer
 #   spill2-fixed  pages 2 and 3 both run over; after `verify --fix` page 3
 #              is numbered 4
+#   breaks-*   one page-break spelling each (or a line that only looks like
+#              one), numbered, with the tool's total in breaks-*.total, and
+#              printed with nothing but the browser's own reading of the
+#              break: a page for each break the browser takes
+#   book-spaced  a book as writers write it: breaks spelled with spaces,
+#              a break commented out, a command in <pre>, `[toc]`-free
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +51,12 @@ body { max-width: none; margin: 0; padding: 0; font-size: 12pt; }
 div[style*="page-break-after"] { break-after: page; }
 </style>
 CSS
+cat >"$out/plain.css.html" <<'CSS'
+<style>
+@page { size: A4; margin: 20mm; }
+body { max-width: none; margin: 0; padding: 0; font-size: 12pt; }
+</style>
+CSS
 
 # number NAME [execute flags...]: numbers NAME.md in place; one run
 # annotates every heading.
@@ -60,11 +72,12 @@ number() {
 # footer (date, title, address, "n/N"); smart prints with an exporter's smart
 # punctuation, the number line's header included.
 export_pdf() {
-  local name="$1" style="${2:-}" header_footer=--no-pdf-header-footer from=gfm
+  local name="$1" style="${2:-}" header_footer=--no-pdf-header-footer from=gfm css="$out/print.css.html"
   [ "$style" = browser-footer ] && header_footer=
   [ "$style" = smart ] && from=commonmark+smart
+  [ "$style" = plain ] && css="$out/plain.css.html"
   pandoc -f "$from" -t html5 --standalone --metadata pagetitle="$name" \
-    --include-in-header="$out/print.css.html" -o "$out/$name.html" "$out/$name.md"
+    --include-in-header="$css" -o "$out/$name.html" "$out/$name.md"
   if [ "$style" = smart ]; then
     sed -i -e "s/Writer's notes -- draft/Writer\xE2\x80\x99s notes \xE2\x80\x93 draft/" "$out/$name.html"
   fi
@@ -204,6 +217,41 @@ cp "$out/spill2.md" "$out/spill2-fixed.md"
 (cd "$out" && "$cli" verify --fix spill2-fixed.md spill2.pdf >/dev/null) || true
 rm -f "$out/spill2-fixed.bak"
 export_pdf spill2-fixed
+
+# breaks NAME LINE: a page, the line, a page; numbered from the first page,
+# with the total kept.
+breaks() {
+  local name="breaks-$1" line="$2"
+  printf '# %s\n\nPage one.\n\n%s\n\nThe next page, or more of this one.\n' "$name" "$line" >"$out/$name.md"
+  (cd "$out" && "$cli" execute --no-settings --first-page --annotate-headings "$name.md" 2>/dev/null >"$name.total")
+  rm -f "$out/$name.bak"
+  export_pdf "$name" plain
+}
+breaks spaced '<div style="page-break-after: always"></div>'
+breaks semicolon '<div style="page-break-after: always;"></div>'
+breaks single-quoted "<div style='break-after: page'></div>"
+breaks upper-case '<DIV STYLE="Page-Break-After : ALWAYS !important"></DIV>'
+breaks before '<div class="chapter" style="page-break-before: always"></div>'
+breaks auto '<div style="page-break-after: auto"></div>'
+breaks last-decides '<div style="page-break-after: always; break-after: auto"></div>'
+breaks span '<span style="page-break-after: always"></span>'
+breaks commented "$(printf '<!--\n%s\n-->' "$break_line")"
+# Before nothing printed, a browser makes no page for a break before.
+printf '<div style="page-break-before: always"></div>\n\nPage one.\n' >"$out/breaks-before-at-top.md"
+(cd "$out" && "$cli" execute --no-settings breaks-before-at-top.md >breaks-before-at-top.total)
+rm -f "$out/breaks-before-at-top.bak"
+export_pdf breaks-before-at-top plain
+
+{
+  printf '# \xe5\x85\xa5\xe9\x96\x80 (Primer)\n\nA small book, as writers write one.\n\n'
+  printf '<!-- A break taken out for now:\n<div style="page-break-after: always"></div>\n-->\n\n'
+  printf '<div style="page-break-after: always;"></div>\n\n## Installing\n\n<pre>\n# apt-get install foliostamp\n</pre>\n\n'
+  printf '```sh\n<div style="page-break-after: always"></div>\n```\n\n'
+  printf '<div style="break-after: page"></div>\n\n## Using it\n\n| Flag | Meaning |\n|---|---|\n| `--first-page` | number page one |\n\n'
+  printf "<div style='page-break-before: always'></div>\n\n## Last words\n\nThe end.\n"
+} >"$out/book-spaced.md"
+number book-spaced
+export_pdf book-spaced plain
 
 qpdf --encrypt secret owner 256 -- "$out/fits.pdf" "$out/encrypted.pdf"
 printf 'This is a text file with a PDF name.\n' >"$out/notpdf.pdf"

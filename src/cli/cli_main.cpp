@@ -72,6 +72,12 @@ void PrintEnding(void* context, const JobReport& report) {
   char heading[1100] = "";
   if (run.request->fileCount > 1) snprintf(heading, sizeof heading, "%.1000s:\n", name);
   PrintResult(stream, heading, report.text, false);
+  char notice[200];
+  if (done && NearBreakNotice(report, notice, sizeof notice)) {
+    char prefix[1100];
+    snprintf(prefix, sizeof prefix, "%.1000s: warning: ", name);
+    PrintResult(stderr, prefix, notice, true);
+  }
 }
 
 // check prints nothing for a file that is up to date.

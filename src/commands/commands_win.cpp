@@ -1,6 +1,7 @@
 #include "commands/commands_win.h"
 
 #include <process.h>
+#include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -55,8 +56,17 @@ volatile bool fixWanted = false;
 VerifyRun verifyRun;
 char verifyText[kTextSlotSize];
 
+// A job's result with the line that tells of lines that look like page
+// breaks but are not, after it.
+char jobText[kTextSlotSize];
+
 void ReportJobEnd(void* window, const JobReport& report) {
   jobResult = report.text;
+  char notice[200];
+  if (report.outcome == JobOutcome::Done && NearBreakNotice(report, notice, sizeof notice)) {
+    snprintf(jobText, sizeof jobText, "%s\r\n%s", report.text, notice);
+    jobResult = jobText;
+  }
   PostMessageW(static_cast<HWND>(window), kJobDoneMessage, 0, 0);
 }
 

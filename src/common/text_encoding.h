@@ -18,3 +18,10 @@ bool Utf8ToSystemCodePage(const char* text, char* out, size_t outSize, bool* exa
 
 // True when the system code page is itself UTF-8 (always, outside Windows).
 bool SystemCodePageIsUtf8();
+
+// Whether a text can go into a document that is not UTF-8. On Windows it
+// goes in the system code page, as always. Elsewhere the document's code
+// page cannot be known: plain ASCII, which every such code page shares,
+// can, and so can bytes that are not UTF-8, given in the user's own code
+// page and written as they are; UTF-8 beyond ASCII cannot.
+bool TextFitsNonUtf8Document(const char* text);

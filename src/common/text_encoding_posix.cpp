@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "common/utf8.h"
+
 namespace {
 
 bool CopyText(const char* text, char* out, size_t outSize) {
@@ -26,3 +28,11 @@ bool Utf8ToSystemCodePage(const char* text, char* out, size_t outSize, bool* exa
 }
 
 bool SystemCodePageIsUtf8() { return true; }
+
+bool TextFitsNonUtf8Document(const char* text) {
+  bool ascii = true;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p >= 0x80) ascii = false;
+  }
+  return ascii || !IsUtf8(text, strlen(text));
+}

@@ -14,9 +14,11 @@ const char kBookStopped[] =
 // Checks one document as its rewrite will (by the routine every rewrite
 // runs), and counts its pages from `start`; the page it ends on is then in
 // job.state.countedEnd. The head is chosen by the document's own encoding,
-// as its writing pass chooses it.
-bool CheckBookDocument(PagingJob& job, const JobInput& input, bool checkOnly, int32_t start) {
-  NumberingFrame frame = {start, false, 0};
+// and its count starts with or without a number line at the top, as its
+// writing pass does.
+bool CheckBookDocument(PagingJob& job, const JobInput& input, bool checkOnly, int32_t start,
+                       bool numberTop) {
+  NumberingFrame frame = {start, numberTop, 0};
   BeginPagingJob(job, input, true, frame);
   const char* path = input.markdownPath;
   if (!DeriveBackupPath(job, path)) return false;
@@ -55,7 +57,7 @@ bool CheckBook(PagingJob& job, const JobInput& input, const char* const* paths, 
     if (i > 0) page = PageAfterBreak(job.state, page);
     JobInput document = input;
     document.markdownPath = paths[i];
-    bool checked = CheckBookDocument(job, document, checkOnly, page);
+    bool checked = CheckBookDocument(job, document, checkOnly, page, i > 0 || input.numberFirstPage != 0);
     if (checked) page = job.state.countedEnd;
     ready = ready && checked;
     if (ending == nullptr) continue;

@@ -2,6 +2,7 @@
 //
 //   job_storage.cpp  the one fixed storage of the jobs, handed to each step
 //   number_head.cpp  the number line's texts checked and composed, the head chosen
+//   head_encoding.cpp  whether the texts can be written into the document
 //   job_source.cpp   the job's start, its result, opening what the passes read
 //   in_place.cpp     backup, count, rewrite into the document's place
 //   to_output.cpp    the new text to another file or standard output
@@ -91,6 +92,9 @@ bool PrepareTexts(PagingJob& job);
 // Picks the head for the document the counting pass has seen; false with
 // the refusal set.
 bool TakeHead(PagingJob& job);
+// Whether the texts can be written into the document the counting pass has
+// seen; false with the refusal set (see TextFitsNonUtf8Document).
+bool TextsFitDocument(PagingJob& job);
 
 // --- the source
 void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, NumberingFrame frame);

@@ -36,7 +36,8 @@ void SetResult(PagingJob& job, const char* format, const char* first, const char
 
 JobReport Report(PagingJob& job, JobOutcome outcome) {
   const JobState& state = job.state;
-  JobReport report = {outcome, job.resultText, state.pageTotal, state.lastPage, state.utf8, false};
+  JobReport report = {outcome,     job.resultText, state.pageTotal,  state.lastPage,
+                      state.utf8,  false,          state.nearBreaks, state.firstNearBreak};
   return report;
 }
 
@@ -65,6 +66,7 @@ bool PrepareTexts(PagingJob& job) {
 }
 
 bool TakeHead(PagingJob& job) {
+  if (!TextsFitDocument(job)) return false;
   job.state.head = SelectHead(job.heads, job.state.utf8);
   if (job.state.head != nullptr) return true;
   SetResult(job, kTextTooLong);
@@ -84,6 +86,8 @@ void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, Numbe
   state.countedEnd = 0;
   state.lastPage = 0;
   state.utf8 = false;
+  state.nearBreaks = 0;
+  state.firstNearBreak = 0;
   state.frontMatter = FrontMatterSpan{0, 0};
   state.totalFromDocument = false;
   state.totalTaken = false;

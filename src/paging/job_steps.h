@@ -42,6 +42,8 @@ struct JobState {
   EolStyle eolStyle;
   FrontMatterSpan frontMatter;  // the document's front matter; empty: none
   bool utf8;               // the document is UTF-8
+  int32_t nearBreaks;      // lines that look like page breaks but are not
+  int64_t firstNearBreak;  // the first one's line number, from 1
   bool totalFromDocument;  // a check reading the document once: see TotalForNumberLine
   bool totalTaken;
   FILE* source;            // what the passes read
@@ -60,6 +62,11 @@ const char* LineEnding(const JobState& job);
 // The page after a page break that ends `page`: the skip list leaves the
 // numbers it names out after the page they follow.
 int32_t PageAfterBreak(const JobState& job, int32_t page);
+
+// A walk over the document from the line after the top: a number line
+// written there (or, when taking numbers out, one that may stand there)
+// is printed before what follows.
+void StartJobWalk(const JobState& job, MarkdownWalk* walk, FrontMatterSpan frontMatter);
 
 // The counting pass over job.source from its start: the page the
 // document ends on (from frame.firstPage), its line ending, whether it is

@@ -60,7 +60,9 @@ enum class JobOutcome { Done, Refused, Failed };
 // show and the number of the last page the writing pass reached; utf8
 // tells whether the counting pass took the document for UTF-8 (so the
 // number line's texts went in as UTF-8). differs is set by a check when
-// Execute would change the document.
+// Execute would change the document. nearBreaks counts the lines the
+// counting pass found that mention "page-break" but are no page break;
+// firstNearBreak is the first one's line number, from 1.
 struct JobReport {
   JobOutcome outcome;
   const char* text;
@@ -68,7 +70,14 @@ struct JobReport {
   int32_t lastPage;
   bool utf8;
   bool differs;
+  int32_t nearBreaks;
+  int64_t firstNearBreak;
 };
+
+// The line that tells of the lines that look like page breaks but are not
+// ("1 line looks like a page break but is not one: line 12"), without a
+// line end; false, with out empty, when there are none.
+bool NearBreakNotice(const JobReport& report, char* out, size_t outSize);
 
 // Called once as a job ends, whatever its outcome.
 using JobEnding = void (*)(void* context, const JobReport& report);

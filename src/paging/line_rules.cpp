@@ -143,6 +143,151 @@ bool OnlySpacesAndTabs(const char* data, size_t length) {
   return true;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// text[0, length) begins with `word`, compared in any case.
+bool StartsWithNoCase(const char* text, size_t length, const char* word) {
+  size_t n = strlen(word);
+  if (length < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (LowerAscii(text[i]) != LowerAscii(word[i])) return false;
+  }
+  return true;
+}
+
+bool ContainsNoCase(const char* text, size_t length, const char* word) {
+  size_t n = strlen(word);
+  for (size_t i = 0; i + n <= length; ++i) {
+    bool first = LowerAscii(text[i]) == LowerAscii(word[0]);
+    if (first && StartsWithNoCase(text + i, length - i, word)) return true;
+  }
+  return false;
+}
+
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool IsCssNameChar(char c) {
+  return c == '-' || IsDigit(c) || (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'z');
+}
+
+// The offset after at most three spaces at the start of a line.
+size_t BlockIndent(const char* data, size_t length) {
+  size_t i = 0;
+  while (i < length && i < 3 && data[i] == ' ') ++i;
+  return i;
+}
+
+// The tag `name` (lower case, with its "<") at data[at], in any case,
+// followed by one of `after` or the end of the line; the offset after the
+// name, or 0.
+size_t TagNameEnd(const char* data, size_t length, size_t at, const char* name, const char* after) {
+  if (!StartsWithNoCase(data + at, length - at, name)) return 0;
+  size_t end = at + strlen(name);
+  return end == length || (data[end] != '\0' && strchr(after, data[end]) != nullptr) ? end : 0;
+}
+
+// The value of the first style attribute of a tag whose attributes start
+// at data[at], as a browser reads them: [*start, *end). False when the tag
+// has none on this line.
+bool FindStyleValue(const char* data, size_t length, size_t at, size_t* start, size_t* end) {
+  size_t i = at;
+  for (;;) {
+    while (i < length && (IsHtmlSpace(data[i]) || data[i] == '/')) ++i;
+    if (i >= length || data[i] == '>') return false;
+    size_t name = i;
+    ++i;  // a name may start with '='
+    while (i < length && !IsHtmlSpace(data[i]) && data[i] != '/' && data[i] != '>' && data[i] != '=') ++i;
+    bool isStyle = i - name == 5 && StartsWithNoCase(data + name, 5, "style");
+    size_t j = i;
+    while (j < length && IsHtmlSpace(data[j])) ++j;
+    *start = *end = i;
+    if (j < length && data[j] == '=') {
+      i = j + 1;
+      while (i < length && IsHtmlSpace(data[i])) ++i;
+      if (i < length && (data[i] == '"' || data[i] == '\'')) {
+        const void* close = memchr(data + i + 1, data[i], length - i - 1);
+        // A value left open goes on past the line: not read here.
+        if (close == nullptr) return false;
+        *start = i + 1;
+        *end = static_cast<size_t>(static_cast<const char*>(close) - data);
+        i = *end + 1;
+      } else {
+        *start = i;
+        while (i < length && !IsHtmlSpace(data[i]) && data[i] != '>') ++i;
+        *end = i;
+      }
+    }
+    if (isStyle) return true;
+  }
+}
+
+// One side's break in a declaration "name: value" of style[0, length):
+// 1 when it forces a page break, 0 when it sets the side otherwise, -1
+// when it is no declaration of that side.
+int SideDeclaration(const char* decl, size_t length, const char* legacyName, const char* name) {
+  size_t i = 0;
+  while (i < length && IsHtmlSpace(decl[i])) ++i;
+  size_t nameStart = i;
+  while (i < length && IsCssNameChar(decl[i])) ++i;
+  size_t nameLength = i - nameStart;
+  bool legacy =
+      nameLength == strlen(legacyName) && StartsWithNoCase(decl + nameStart, nameLength, legacyName);
+  bool modern = nameLength == strlen(name) && StartsWithNoCase(decl + nameStart, nameLength, name);
+  if (!legacy && !modern) return -1;
+  while (i < length && IsHtmlSpace(decl[i])) ++i;
+  if (i >= length || decl[i] != ':') return -1;
+  ++i;
+  while (i < length && IsHtmlSpace(decl[i])) ++i;
+  size_t value = i;
+  while (i < length && IsCssNameChar(decl[i])) ++i;
+  size_t valueLength = i - value;
+  while (i < length && IsHtmlSpace(decl[i])) ++i;
+  if (i < length && decl[i] == '!') {
+    ++i;
+    while (i < length && IsHtmlSpace(decl[i])) ++i;
+    if (!StartsWithNoCase(decl + i, length - i, "important")) return -1;
+    i += 9;
+    while (i < length && IsHtmlSpace(decl[i])) ++i;
+  }
+  if (i != length || valueLength == 0) return -1;
+  const char* forcing = legacy ? "always" : "page";
+  return valueLength == strlen(forcing) && StartsWithNoCase(decl + value, valueLength, forcing) ? 1 : 0;
+}
+
+// Whether the declarations in style[0, length) force a break on a side:
+// the last one of that side decides.
+bool SideForced(const char* style, size_t length, const char* legacyName, const char* name) {
+  bool forced = false;
+  size_t i = 0;
+  while (i <= length) {
+    const void* semicolon = memchr(style + i, ';', length - i);
+    size_t end =
+        semicolon != nullptr ? static_cast<size_t>(static_cast<const char*>(semicolon) - style) : length;
+    int side = SideDeclaration(style + i, end - i, legacyName, name);
+    if (side >= 0) forced = side == 1;
+    i = end + 1;
+  }
+  return forced;
+}
+
+// An HTML block a line opens, after at most three spaces.
+HtmlBlock HtmlBlockOpener(const char* data, size_t length) {
+  size_t at = BlockIndent(data, length);
+  if (StartsWithNoCase(data + at, length - at, "<!--")) return HtmlBlock::Comment;
+  if (TagNameEnd(data, length, at, "<pre", " \t>") != 0) return HtmlBlock::Pre;
+  static const char* const kRawTextTags[] = {"<script", "<style", "<textarea"};
+  for (const char* tag : kRawTextTags) {
+    if (TagNameEnd(data, length, at, tag, " \t>") != 0) return HtmlBlock::RawText;
+  }
+  return HtmlBlock::None;
+}
+
+bool HtmlBlockEnds(HtmlBlock block, const char* data, size_t length) {
+  if (block == HtmlBlock::Comment) return ContainsNoCase(data, length, "-->");
+  return ContainsNoCase(data, length, "</pre>") || ContainsNoCase(data, length, "</script>") ||
+         ContainsNoCase(data, length, "</style>") || ContainsNoCase(data, length, "</textarea>");
+}
+
 // "{...}" with no brace inside, starting at text[at]; the offset after it,
 // or 0.
 size_t AttributeBlockEnd(const char* text, size_t length, size_t at) {
@@ -187,11 +332,68 @@ bool StartsWith(const LinePiece& line, const char* marker, size_t markerLength) 
   return line.length >= markerLength && memcmp(line.data, marker, markerLength) == 0;
 }
 
-bool IsPageBreak(const LinePiece& line) {
-  return StartsWith(line, kPageBreakMarker, sizeof kPageBreakMarker - 1);
+BreakSide PageBreakSide(const LinePiece& line) {
+  if (StartsWith(line, kPageBreakMarker, sizeof kPageBreakMarker - 1)) return BreakSide::After;
+  const char* data = line.data;
+  size_t length = line.endsLine ? LengthWithoutEnd(line) : line.length;
+  size_t at = TagNameEnd(data, length, BlockIndent(data, length), "<div", " \t\f/>");
+  size_t start;
+  size_t end;
+  if (at == 0 || !FindStyleValue(data, length, at, &start, &end)) return BreakSide::None;
+  bool after = SideForced(data + start, end - start, "page-break-after", "break-after");
+  bool before = SideForced(data + start, end - start, "page-break-before", "break-before");
+  if (after && before) return BreakSide::Both;
+  return after ? BreakSide::After : before ? BreakSide::Before : BreakSide::None;
 }
 
-bool IsTocLine(const LinePiece& line) { return StartsWith(line, kTocMarker, sizeof kTocMarker - 1); }
+bool IsPageBreak(const LinePiece& line) {
+  BreakSide side = PageBreakSide(line);
+  return side == BreakSide::After || side == BreakSide::Before;
+}
+
+bool MentionsPageBreak(const LinePiece& line) {
+  const char* data = line.data;
+  size_t length = line.length;
+  size_t at;
+  // Indented code, or no mention at all.
+  if (IndentColumn(data, length, &at) >= 4 || !ContainsNoCase(data, length, "page-break")) return false;
+  // Runs of backticks known to have no closing run further on, by length.
+  bool unclosed[64] = {};
+  size_t i = 0;
+  while (i < length) {
+    if (data[i] != '`') {
+      if (StartsWithNoCase(data + i, length - i, "page-break")) return true;
+      ++i;
+      continue;
+    }
+    size_t run = i;
+    while (i < length && data[i] == '`') ++i;
+    size_t runLength = i - run;
+    if (runLength < 64 && unclosed[runLength]) continue;
+    // An inline code span: up to a run of exactly as many backticks.
+    size_t j = i;
+    bool closed = false;
+    while (j < length && !closed) {
+      if (data[j] != '`') {
+        ++j;
+        continue;
+      }
+      size_t other = j;
+      while (j < length && data[j] == '`') ++j;
+      closed = j - other == runLength;
+    }
+    if (closed) {
+      i = j;
+    } else if (runLength < 64) {
+      unclosed[runLength] = true;
+    }
+  }
+  return false;
+}
+
+bool IsTocLine(const LinePiece& line) {
+  return StartsWithNoCase(line.data, line.length, kTocMarker);
+}
 
 bool IsBlankLine(const LinePiece& line) {
   return line.length > 0 && (line.data[0] == '\r' || line.data[0] == '\n');
@@ -446,6 +648,8 @@ bool FindFrontMatter(LineReader* reader, FrontMatterSpan* span) {
 void StartWalk(MarkdownWalk* walk, FrontMatterSpan frontMatter) {
   walk->fence = FenceState{0, 0, 0};
   walk->frontMatter = frontMatter;
+  walk->html = HtmlBlock::None;
+  walk->printed = false;
 }
 
 LineKind WalkLine(MarkdownWalk* walk, const LinePiece& line) {
@@ -453,6 +657,10 @@ LineKind WalkLine(MarkdownWalk* walk, const LinePiece& line) {
     return LineKind::FrontMatter;
   }
   size_t length = line.endsLine ? LengthWithoutEnd(line) : line.length;
+  if (walk->html != HtmlBlock::None) {
+    if (HtmlBlockEnds(walk->html, line.data, length)) walk->html = HtmlBlock::None;
+    return LineKind::Code;
+  }
   FenceState& fence = walk->fence;
   if (fence.mark != 0) {
     size_t at;
@@ -474,11 +682,28 @@ LineKind WalkLine(MarkdownWalk* walk, const LinePiece& line) {
   size_t column;
   if (FindFenceOpener(line.data, length, &run, &column)) {
     fence = FenceState{run.mark, run.length, column};
+    walk->printed = true;
     return LineKind::Code;
   }
-  if (IsPageBreak(line)) return LineKind::PageBreak;
-  if (IsTocLine(line)) return LineKind::Toc;
-  if (HeadingSpace(line) < 0) return LineKind::Text;
-  // Four spaces make indented code, never a heading.
-  return line.length >= 4 && memcmp(line.data, "    ", 4) == 0 ? LineKind::Code : LineKind::Heading;
+  HtmlBlock html = HtmlBlockOpener(line.data, length);
+  if (html != HtmlBlock::None) {
+    if (!HtmlBlockEnds(html, line.data, length)) walk->html = html;
+    // A comment prints nothing; raw text does.
+    if (html != HtmlBlock::Comment) walk->printed = true;
+    return LineKind::Code;
+  }
+  LineKind kind = LineKind::Text;
+  BreakSide side = PageBreakSide(line);
+  if (side == BreakSide::After || (side == BreakSide::Before && walk->printed)) {
+    kind = LineKind::PageBreak;
+  } else if (IsTocLine(line)) {
+    kind = LineKind::Toc;
+  } else if (HeadingSpace(line) >= 0) {
+    // Four spaces make indented code, never a heading.
+    kind = line.length >= 4 && memcmp(line.data, "    ", 4) == 0 ? LineKind::Code : LineKind::Heading;
+  }
+  if (!walk->printed && !OnlySpacesAndTabs(line.data, length) && !IsNumberLine(line)) {
+    walk->printed = true;
+  }
+  return kind;
 }

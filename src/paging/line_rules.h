@@ -4,10 +4,12 @@
 // where our lines meet theirs.
 //
 //   Line ends        the document's line ending, from its first line
-//   Markers          page breaks, "[TOC]", blank lines
+//   Markers          page breaks (and lines that only look like them),
+//                    "[TOC]", blank lines
 //   Number lines     recognising and parsing the lines the jobs write
 //   Headings         the heading rule and where an annotation goes
-//   The document     byte order mark, front matter, fenced code, the walk
+//   The document     byte order mark, front matter, fenced code, HTML
+//                    comments and raw HTML blocks, the walk
 //
 // Every test looks at one piece, the first of its line, as LineReader
 // hands it out.
@@ -45,10 +47,32 @@ const char* LineEndingText(EolStyle style);
 size_t LengthWithoutEnd(const LinePiece& line);
 
 // ---------------------------------------------------------------------------
-// Markers, compared byte for byte from the first byte of the line.
+// Markers.
 
 bool StartsWith(const LinePiece& line, const char* marker, size_t markerLength);
+
+// A page break is what a browser prints as one: a line that begins (after
+// at most three spaces) with a "<div" tag whose first style attribute
+// (quoted either way, or unquoted) declares "page-break-after: always",
+// "break-after: page", "page-break-before: always" or "break-before: page",
+// in any case, with any white space around the colon, and
+// "!important" or ";" after it or not; the last declaration of a side
+// decides, as in CSS. What follows on the line does not matter, and a line
+// that starts with kPageBreakMarker is a break whatever follows.
+// Before: the div starts the new page, so what stands after the line is
+// on it, as after an After break; but a browser makes no page for it when
+// nothing is printed before it. A div that breaks on both sides makes a
+// page of its own, which the jobs do not number: it counts as no break.
+enum class BreakSide { None, After, Before, Both };
+BreakSide PageBreakSide(const LinePiece& line);
+// Any line of the four spellings above: after or before.
 bool IsPageBreak(const LinePiece& line);
+// A line that mentions "page-break" (any case) outside an inline code
+// span, and is not indented as code: one that is not taken for a break is
+// worth a warning.
+bool MentionsPageBreak(const LinePiece& line);
+
+// "[TOC]" in any case at the line's first byte.
 bool IsTocLine(const LinePiece& line);
 // A line that begins with a line-end byte.
 bool IsBlankLine(const LinePiece& line);
@@ -190,10 +214,21 @@ struct FenceState {
   size_t column;  // where the list item's text starts; 0 for a fence at a line's start
 };
 
+// An HTML block that renderers pass to the browser as it is, up to the
+// line that holds its end (which may be the line that opens it): a comment
+// from "<!--" to "-->", and the raw text of "<pre", "<script", "<style" or
+// "<textarea" (any case, then a space, a tab, ">" or the line's end) to
+// any of "</pre>", "</script>", "</style>", "</textarea>". Each opens after
+// at most three spaces; an unclosed one runs to the end of the document.
+// A browser reads tags inside "<pre>" (so a page break there does break),
+// but not inside the others.
+enum class HtmlBlock : char { None, Comment, Pre, RawText };
+
 enum class LineKind {
   Text,         // any other line, number lines included
   FrontMatter,  // copied as it is, counted for nothing
-  Code,         // a fence line, a line inside one, or a heading-shaped line
+  Code,         // a fence line, a line inside one, a line of an HTML
+                // comment or raw HTML block, or a heading-shaped line
                 // indented by four spaces or more: counted for nothing
   PageBreak,
   Toc,
@@ -204,6 +239,11 @@ enum class LineKind {
 struct MarkdownWalk {
   FenceState fence;
   FrontMatterSpan frontMatter;
+  HtmlBlock html;
+  // Whether a line before prints anything: a blank line, front matter and
+  // a comment do not, nor a number line, which the jobs place themselves.
+  // The passes set it when they write a number line at the top.
+  bool printed;
 };
 
 void StartWalk(MarkdownWalk* walk, FrontMatterSpan frontMatter);

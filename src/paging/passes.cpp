@@ -15,16 +15,31 @@ bool CopyToSpool(JobState& job, const LinePiece& piece) {
   return job.spool == nullptr || fwrite(piece.data, 1, piece.length, job.spool) == piece.length;
 }
 
-// The page a walk through the document has reached.
+// The page a walk through the document has reached, and the lines on the
+// way that look like page breaks but are not.
 struct PageCount {
   int32_t page;
   MarkdownWalk walk;
+  int32_t nearBreaks;
+  int64_t firstNearBreak;
 };
 
-void CountLine(const JobState& job, PageCount* count, const LinePiece& line) {
-  switch (WalkLine(&count->walk, line)) {
+void CountLine(const JobState& job, PageCount* count, const LinePiece& line, int64_t lineNumber) {
+  LineKind kind = WalkLine(&count->walk, line);
+  switch (kind) {
     case LineKind::PageBreak: count->page = PageAfterBreak(job, count->page); break;
     case LineKind::Toc: count->page = SaturatingAdd(count->page, int64_t{job.tocPages} - 1); break;
+    case LineKind::Code:
+    case LineKind::Text:
+      // A break spelled in a way no browser takes would leave the writer
+      // with one page too few and no clue; so would one in "<pre>", which
+      // a browser does take but the jobs cannot number.
+      if ((kind == LineKind::Text || count->walk.html == HtmlBlock::Pre) && MentionsPageBreak(line) &&
+          !IsNumberLine(line)) {
+        if (count->nearBreaks == 0) count->firstNearBreak = lineNumber;
+        count->nearBreaks = SaturatingAdd(count->nearBreaks, 1);
+      }
+      break;
     default: break;
   }
 }
@@ -260,6 +275,11 @@ PassOutcome PassEnd(const JobState& job, ReadStatus status) {
 
 const char* LineEnding(const JobState& job) { return LineEndingText(job.eolStyle); }
 
+void StartJobWalk(const JobState& job, MarkdownWalk* walk, FrontMatterSpan frontMatter) {
+  StartWalk(walk, frontMatter);
+  walk->printed = job.frame.numberTop || !job.inserting;
+}
+
 int32_t PageAfterBreak(const JobState& job, int32_t page) {
   if (page >= 0 && page < kSkipTableSize) page = SaturatingAdd(page, job.skipTable[page]);
   return SaturatingAdd(page, 1);
@@ -277,8 +297,9 @@ bool CountPages(JobState& job) {
   StartFirstLineEnd(&firstLine);
   FrontMatterScan frontMatter;
   StartFrontMatter(&frontMatter);
-  PageCount count = {job.frame.firstPage, {}};
-  StartWalk(&count.walk, FrontMatterSpan{0, 0});
+  PageCount count = {job.frame.firstPage, {}, 0, 0};
+  StartJobWalk(job, &count.walk, FrontMatterSpan{0, 0});
+  int64_t lineNumber = 0;
   // While front matter is open, its lines are also counted as if there were
   // none: front matter that is never closed is none.
   PageCount asText = count;
@@ -292,19 +313,22 @@ bool CountPages(JobState& job) {
       if (piece.endsLine) job.eolStyle = EolStyleOf(firstLine);
     }
     if (!piece.startsLine) continue;
+    ++lineNumber;
     LinePiece line = AfterByteOrderMark(piece);
     using State = FrontMatterScan::State;
     if (frontMatter.state == State::Start || frontMatter.state == State::Open) {
       FeedFrontMatter(&frontMatter, line);
-      if (frontMatter.state == State::Open) CountLine(job, &asText, line);
+      if (frontMatter.state == State::Open) CountLine(job, &asText, line, lineNumber);
       if (frontMatter.state != State::None) continue;
     }
-    CountLine(job, &count, line);
+    CountLine(job, &count, line, lineNumber);
   }
   job.reader.scan = nullptr;
   if (frontMatter.state == FrontMatterScan::State::Open) count = asText;
   if (frontMatter.state == FrontMatterScan::State::Closed) job.frontMatter = frontMatter.span;
   job.countedEnd = count.page;
+  job.nearBreaks = count.nearBreaks;
+  job.firstNearBreak = count.firstNearBreak;
   job.utf8 = bom || Utf8ScanValid(scan);
   return status == ReadStatus::End && (job.spool == nullptr || fflush(job.spool) == 0);
 }
@@ -347,7 +371,7 @@ PassOutcome RewritePass(JobState& job) {
   status = NumberLinePlace(job, page, job.inserting && job.frame.numberTop, lineOpen, &line, status);
 
   MarkdownWalk walk;
-  StartWalk(&walk, frontMatter);
+  StartJobWalk(job, &walk, frontMatter);
   while (status == ReadStatus::Piece && !job.writer.failed) {
     bool read = true;
     switch (WalkLine(&walk, line)) {

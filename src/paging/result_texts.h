@@ -13,6 +13,13 @@ inline constexpr char kBusyCopy[] = "Error: These file are busy now.\r\n%s\r\n%s
 inline constexpr char kBusyOpen[] = "Busy:%s\r\n";
 inline constexpr char kTextTooLong[] = "Error: Header, colour or font size text is too long.\r\n";
 inline constexpr char kLineBreak[] = "Error: Header, colour or font size text has a line break.\r\n";
+// Outside Windows the document's code page cannot be known.
+inline constexpr char kHeaderNotForEncoding[] =
+    "Error: The document is not UTF-8, so this header cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
+inline constexpr char kColorNotForEncoding[] =
+    "Error: The document is not UTF-8, so this colour cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
+inline constexpr char kFontSizeNotForEncoding[] =
+    "Error: The document is not UTF-8, so this font size cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
 inline constexpr char kReadFailed[] = "Error: The file could not be read.\r\n%s\r\n";
 inline constexpr char kWriteFailed[] = "Error: Writing failed.\r\n%s\r\n";
 inline constexpr char kRestored[] =

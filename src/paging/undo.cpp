@@ -62,7 +62,7 @@ bool Restore(UndoJob& job, const char* markdownPath) {
 void UndoFromBackup(const JobInput& input, JobEnding ending, void* context) {
   UndoJob& job = UndoJobStorage();
   const char* markdownPath = input.markdownPath;
-  JobReport report = {JobOutcome::Refused, job.resultText, 0, 0, false, false};
+  JobReport report = {JobOutcome::Refused, job.resultText, 0, 0, false, false, 0, 0};
   FileProblem problem = FileProblem::None;
   BackupName name = MakeBackupPath(markdownPath, true, job.backupPath, sizeof job.backupPath);
   if (name != BackupName::Made) {

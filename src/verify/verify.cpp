@@ -511,7 +511,11 @@ void ScanPiece(DocumentScan* scan, const LinePiece& piece) {
       if (scan->pageCount < INT32_MAX) scan->pageCount += 1;
       break;
     case LineKind::Text:
-      if (ParseNumberLine(line, &number)) AddNumberLine(scan, line, number);
+      if (ParseNumberLine(line, &number)) {
+        AddNumberLine(scan, line, number);
+        // Printed, as the passes take the number line they write at the top.
+        scan->walk.printed = true;
+      }
       break;
     case LineKind::Heading:
       if (ParseAnnotatedHeading(line, &heading)) AddHeading(scan, line, heading);

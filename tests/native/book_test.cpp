@@ -51,4 +51,26 @@ TEST(BookTest, AChapterWhoseHeadDoesNotFitStopsTheWholeBook) {
   }
 }
 
+// A chapter after the first begins with a number line, which is printed
+// before a break-before line at the chapter's top: that break makes a page,
+// in the book's first pass as in its writing pass.
+TEST(BookTest, ABreakBeforeAtAChaptersTopFollowsItsNumberLine) {
+  const char* tool = getenv("FOLIOSTAMP_CLI");
+  if (tool == nullptr) GTEST_SKIP() << "FOLIOSTAMP_CLI is not set";
+  TempFolder folder;
+  const std::string before = "<div style=\"page-break-before: always\"></div>";
+  WriteFileBytes(folder.Path("ch1.md"), before + "\n\n# One\n");
+  WriteFileBytes(folder.Path("ch2.md"), before + "\n\n# Two\n");
+  ToolOutcome outcome =
+      RunTool(tool, folder.root(), {"execute", "--no-settings", "--continue", "ch1.md", "ch2.md"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "ch1.md:\nTotal 3 pages.\nch2.md:\nTotal 3 pages.\n");
+  // The first chapter's has nothing printed before it: no page, and a warning.
+  EXPECT_EQ(outcome.err, "ch1.md: warning: 1 line looks like a page break but is not one: line 1\n");
+  const std::string two = ReadFileBytes(folder.Path("ch2.md"));
+  ASSERT_NE(two.find(" 2 / 3"), std::string::npos) << two;
+  EXPECT_LT(two.find(" 2 / 3"), two.find(before)) << two;
+  EXPECT_LT(two.find(before), two.find(" 3 / 3")) << two;
+}
+
 }  // namespace

@@ -100,6 +100,13 @@ TEST_F(ToolTextTest, HeaderFollowsTheDocument) {
   for (const Case& c : cases) {
     WriteFileBytes(folder.Path("doc.md"), c.text + kBreak + "\n\nx\n");
     ToolOutcome outcome = Run({"execute", "--no-settings", "--header", header, "doc.md"});
+    // Without a system code page, a document that is not UTF-8 cannot take
+    // the header: refused, and left as it was.
+    if (SystemCodePage() == 0 && std::string(c.name) == "document in the system code page") {
+      EXPECT_EQ(outcome.exitCode, 1) << c.name;
+      EXPECT_EQ(ReadFileBytes(folder.Path("doc.md")), c.text + kBreak + "\n\nx\n") << c.name;
+      continue;
+    }
     EXPECT_EQ(outcome.exitCode, 0) << c.name << outcome.err;
     EXPECT_EQ(ReadFileBytes(folder.Path("doc.md")), c.text + kBreak + "\n\n" + NumberLine(c.written) + "\nx\n")
         << c.name;

@@ -650,4 +650,68 @@ TEST_F(CliTest, SettingsTextsOfUnknownEncoding) {
   EXPECT_NE(ReadFileBytes(folder.Path("a.md")).find(utf8 + "&nbsp;"), std::string::npos);
 }
 
+// A text that is not plain ASCII cannot be written into a document that is
+// not UTF-8 here, where its code page cannot be known: refused before
+// anything is written. Plain ASCII, and any text in a UTF-8 document, go in.
+TEST_F(CliTest, TextsADocumentOfUnknownEncodingCannotHold) {
+  // printf '# 概要\n\n<div style="page-break-after:always"></div>\n\n# 仕様\n' | iconv -t CP932
+  const std::string shiftJis = "# \x8a\x54\x97\x76\n\n" + kBreak + "\n\n# \x8e\x64\x97\x6c\n";
+  const std::string utf8 = "# \xe6\xa6\x82\xe8\xa6\x81\n\n" + kBreak + "\n\n# \xe4\xbb\x95\xe6\xa7\x98\n";
+  const std::string edition = "'\xe7\xac\xac" "2\xe7\x89\x88'";  // 第2版
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string arguments;
+    const char* refused;  // what the error names; null: done
+  };
+  const Case cases[] = {
+      {"header", shiftJis, "execute --header " + edition + " j.md", "this header"},
+      {"header, to another file", shiftJis, "execute -o out.md --header " + edition + " j.md", "this header"},
+      {"colour", shiftJis, "execute --color " + edition + " j.md", "this colour"},
+      {"gray is no custom colour", shiftJis, "execute --color gray --header Draft j.md", nullptr},
+      {"plain ASCII", shiftJis, "execute --header 'Draft 2' j.md", nullptr},
+      // Bytes that are not UTF-8 were given in the user's own code page.
+      {"header given in Shift_JIS", shiftJis, "execute --header \"$(printf '\\221\\346')\" j.md", nullptr},
+      {"UTF-8 document", utf8, "execute --header " + edition + " j.md", nullptr},
+      {"delete writes no text", shiftJis, "delete --header " + edition + " j.md", nullptr},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(folder.Path("j.md"), c.document);
+    remove(folder.Path("j.bak").c_str());
+    remove(folder.Path("out.md").c_str());
+    Outcome outcome = Run("--no-settings " + c.arguments);
+    if (c.refused == nullptr) {
+      EXPECT_EQ(outcome.exitCode, 0) << c.name << ": " << outcome.err;
+      continue;
+    }
+    EXPECT_EQ(outcome.exitCode, 1) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_EQ(outcome.err, "Error: The document is not UTF-8, so " + std::string(c.refused) +
+                               " cannot be written into it here: convert the document to UTF-8, "
+                               "or number it on Windows.\nj.md\n")
+        << c.name;
+    EXPECT_EQ(ReadFileBytes(folder.Path("j.md")), c.document) << c.name;
+    EXPECT_FALSE(FileExists(folder.Path("j.bak"))) << c.name;
+    EXPECT_FALSE(FileExists(folder.Path("out.md"))) << c.name;
+  }
+}
+
+// A line that looks like a page break but is not one gets a warning line
+// on standard error; the result stays on standard output.
+TEST_F(CliTest, LinesThatLookLikeBreaksAreNamed) {
+  const std::string near = "<div style=\"page-break-after: auto\"></div>";
+  WriteFileBytes(folder.Path("a.md"), "# A\n\n" + near + "\n\nb\n\n" + near + "\n");
+  WriteFileBytes(folder.Path("b.md"), "# B\n\n<div style=\"page-break-after: always;\"></div>\n\nc\n");
+  Outcome one = Run("execute --no-settings a.md");
+  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_EQ(one.out, "Total 1 pages.\n");
+  EXPECT_EQ(one.err, "a.md: warning: 2 lines look like page breaks but are not: the first is line 3\n");
+  Outcome two = Run("execute --no-settings b.md a.md");
+  EXPECT_EQ(two.out, "b.md:\nTotal 2 pages.\na.md:\nTotal 1 pages.\n");
+  EXPECT_EQ(two.err, "a.md: warning: 2 lines look like page breaks but are not: the first is line 3\n");
+  WriteFileBytes(folder.Path("a.md"), "x\n" + near + "\n");
+  EXPECT_EQ(Run("execute --no-settings a.md").err,
+            "a.md: warning: 1 line looks like a page break but is not one: line 2\n");
+}
+
 }  // namespace

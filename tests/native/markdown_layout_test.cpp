@@ -45,6 +45,9 @@ struct Case {
   const char* tocPages;
 };
 
+const std::string kSpaced = "<div style=\"page-break-after: always;\"></div>";
+const std::string kBefore = "<div style=\"page-break-before: always\"></div>";
+
 // A writer's own line that looks like a number line but for its numbers.
 const std::string kOwnLine =
     "<div style=\"text-align: center\"><span style=\"font-size: 150%\">Book One</span></div>";
@@ -160,6 +163,38 @@ TEST_F(LayoutTest, WhatExecuteWrites) {
        "# A ##" + Note(9) + std::string(300000, 'z') + "\n", "# A" + Note(1) + " ##\n", 1, 0, "1"},
       {"annotation written by earlier builds moves", "## Basics {#basics}" + Note(4) + "\n",
        "## Basics" + Note(1) + " {#basics}\n", 1, 0, "1"},
+      // Breaks as writers spell them; the number line follows as after ours.
+      {"a break spelled with a space", "a\n\n" + kSpaced + "\n\nb\n",
+       "a\n\n" + kSpaced + "\n\n" + Line(2, 2) + "\nb\n", 2, 0, "1"},
+      {"a break before a div: its own line starts the page", "a\n\n" + kBefore + "\n# B\n",
+       "a\n\n" + kBefore + "\n\n" + Line(2, 2) + "\n# B" + Note(2) + "\n", 2, 0, "1"},
+      {"a break before at the top breaks after the first page's line", kBefore + "\n\n# B\n",
+       Line(1, 2) + "\n" + kBefore + "\n\n" + Line(2, 2) + "\n# B" + Note(2) + "\n", 2, 1, "1"},
+      {"but makes no page with nothing printed before it", "\n<!-- a -->\n" + kBefore + "\n\n# B\n",
+       "\n<!-- a -->\n" + kBefore + "\n\n# B" + Note(1) + "\n", 1, 0, "1"},
+      {"[toc] in lower case", "[toc]\n" + kBreak + "\nx\n", "[toc]\n" + kBreak + "\n\n" + Line(4, 4) + "\nx\n",
+       4, 0, "3"},
+      {"[Toc]", "# A\n[Toc]\n" + kBreak + "\nx\n",
+       "# A" + Note(1) + "\n[Toc]\n" + kBreak + "\n\n" + Line(4, 4) + "\nx\n", 4, 0, "3"},
+      // HTML comments and raw HTML count for nothing and get nothing.
+      {"a break commented out", "a\n<!--\n" + kBreak + "\n# Old\n-->\n# New\n",
+       "a\n<!--\n" + kBreak + "\n# Old\n-->\n# New" + Note(1) + "\n", 1, 0, "1"},
+      {"a comment on one line", "<!-- " + kBreak + " -->\n# H\n", "<!-- " + kBreak + " -->\n# H" + Note(1) + "\n",
+       1, 0, "1"},
+      {"a comment after three spaces", "   <!-- a\n" + kBreak + "\n-->\n# H\n",
+       "   <!-- a\n" + kBreak + "\n-->\n# H" + Note(1) + "\n", 1, 0, "1"},
+      {"four spaces open no comment", "    <!--\n" + kBreak + "\nx\n",
+       "    <!--\n" + kBreak + "\n\n" + Line(2, 2) + "\nx\n", 2, 0, "1"},
+      {"a command in <pre> is no heading", "<pre>\n# apt-get install foliostamp\n</PRE>\n# Use\n",
+       "<pre>\n# apt-get install foliostamp\n</PRE>\n# Use" + Note(1) + "\n", 1, 0, "1"},
+      {"any end tag ends it; the start line may hold it",
+       "<Script type=\"x\">\n# a\n</style>\n<textarea># b</textarea>\n# c\n<pre\n# d\n",
+       "<Script type=\"x\">\n# a\n</style>\n<textarea># b</textarea>\n# c" + Note(1) + "\n<pre\n# d\n", 1, 0, "1"},
+      {"<prefix> opens nothing", "<prefix>\n# a\n", "<prefix>\n# a" + Note(1) + "\n", 1, 0, "1"},
+      {"a fence inside a comment opens nothing", "<!--\n```\n-->\n# a\n",
+       "<!--\n```\n-->\n# a" + Note(1) + "\n", 1, 0, "1"},
+      {"a comment inside a fence opens nothing", "```\n<!--\n```\n# a\n",
+       "```\n<!--\n```\n# a" + Note(1) + "\n", 1, 0, "1"},
   };
   for (const Case& c : cases) {
     JobSettings settings;
@@ -214,6 +249,69 @@ TEST_F(LayoutTest, WhatDeleteLeaves) {
     EXPECT_EQ(result.text, "Total " + std::to_string(c.total) + " pages.") << c.name;
     EXPECT_EQ(Output(), c.output) << c.name;
   }
+}
+
+// Each spelling, on a line of its own between two pages, is a break or is
+// not, as a browser prints it (verify_pdf_test counts Chromium's sheets for
+// some of them); a line that mentions "page-break" and is not one is
+// counted for the warning.
+TEST_F(LayoutTest, PageBreakSpellings) {
+  struct Spelling {
+    const char* line;
+    bool breaks;
+    bool warned;
+  };
+  const Spelling spellings[] = {
+      {"<div style=\"page-break-after:always\"></div>", true, false},
+      {"<div style=\"page-break-after:alwaysandmore", true, false},  // as ever: the rest does not matter
+      {"<div style=\"page-break-after: always\"></div>", true, false},
+      {"<div style=\"page-break-after : always ;\"></div>", true, false},
+      {"<div style=\"page-break-after:\talways;\">Text</div>", true, false},
+      {"<div style='page-break-after: always'></div>", true, false},
+      {"<div style=page-break-after:always></div>", true, false},
+      {"<div style=\"break-after: page\"></div>", true, false},
+      {"<div style=\"page-break-before: always\"></div>", true, false},
+      {"<div style=\"break-before:page;\"></div>", true, false},
+      {"<DIV STYLE=\"Page-Break-After: ALWAYS !important\"></DIV>", true, false},
+      {"   <div class=\"pb\" style=\"color: red; page-break-after: always\" id=x></div>", true, false},
+      {"<div/style=\"break-after: page\">", true, false},
+      {"<div style=\"page-break-after: auto\"></div>", false, true},
+      {"<div style=\"page-break-after: avoid\"></div>", false, true},
+      {"<div style=\"page-break-after: left\"></div>", false, true},
+      {"<div style=\"break-after: always\"></div>", false, false},   // no browser takes it
+      {"<div style=\"page-break-after: page\"></div>", false, true},
+      {"<div style=\"page-break-after: always; break-after: auto\"></div>", false, true},  // the last decides
+      {"<div style=\"page-break-after: always\" style=\"color: red\"></div>", true, false},
+      {"<div title=\"x\" style=\"color: red\" data-x=\"page-break-after: always\"></div>", false, true},
+      {"<div style=\"page-break-before: always; page-break-after: always\"></div>", false, true},
+      {"<div style=\"page-break-after: always", false, true},  // the style goes on past the line
+      {"<divx style=\"page-break-after: always\"></divx>", false, true},
+      {"<p style=\"page-break-after: always\"></p>", false, true},
+      {"<span style=\"page-break-after: always\"></span>", false, true},
+      {"    <div style=\"page-break-after: always\"></div>", false, false},  // indented code
+      {"Use `<div style=\"page-break-after: always\">` for a break.", false, false},
+      {"Use ``page-break-after`` but not page-break-before.", false, true},
+      {"An unclosed ` page-break", false, true},
+      {"<!-- page-break -->", false, false},
+  };
+  for (const Spelling& s : spellings) {
+    JobSettings settings;
+    settings.numberFirstPage = 1;
+    JobResult result = Execute("# A\n\n" + std::string(s.line) + "\n\nb\n", settings);
+    EXPECT_EQ(result.pageTotal, s.breaks ? 2 : 1) << s.line;
+    EXPECT_EQ(result.nearBreaks, s.warned ? 1 : 0) << s.line;
+    EXPECT_EQ(result.firstNearBreak, s.warned ? 3 : 0) << s.line;
+    EXPECT_EQ(Output().find(Line(2, 2)) != std::string::npos, s.breaks) << s.line;
+  }
+  // Counted in the document's own lines, front matter and a CR LF included,
+  // and not in code.
+  JobSettings settings;
+  JobResult result = Execute("---\r\na: 1\r\n---\r\n```\r\npage-break\r\n```\r\n<pre>\r\n" + kSpaced +
+                                 "\r\n</pre>\r\npage-break\r\n",
+                             settings);
+  EXPECT_EQ(result.pageTotal, 1);
+  EXPECT_EQ(result.nearBreaks, 2);
+  EXPECT_EQ(result.firstNearBreak, 8);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ namespace {
 void KeepResult(void* context, const JobReport& report) {
   JobResult* result = static_cast<JobResult*>(context);
   EXPECT_EQ(result->text, "<not ended>") << "a job ended twice";
-  *result = {report.text, report.outcome, report.pageTotal, report.lastPage, report.utf8, report.differs};
+  *result = {report.text, report.outcome,  report.pageTotal,  report.lastPage,
+             report.utf8, report.differs, report.nearBreaks, report.firstNearBreak};
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ JobResult RunJobFull(Job job, const JobSettings& s) {
   input.numberFirstPage = s.numberFirstPage;
   input.annotateHeadings = s.annotateHeadings;
   input.noBackup = s.noBackup;
-  JobResult result = {"<not ended>", JobOutcome::Failed, 0, 0, false, false};
+  JobResult result = {"<not ended>", JobOutcome::Failed, 0, 0, false, false, 0, 0};
   switch (job) {
     case Job::Insert: InsertPageNumbers(input, KeepResult, &result); break;
     case Job::Remove: RemovePageNumbers(input, KeepResult, &result); break;

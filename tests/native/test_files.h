@@ -52,6 +52,8 @@ struct JobResult {
   int32_t lastPage;
   bool utf8;
   bool differs;
+  int32_t nearBreaks;
+  int64_t firstNearBreak;
 };
 
 // Runs a job to its end.

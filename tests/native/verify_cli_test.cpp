@@ -154,6 +154,19 @@ TEST_F(VerifyCliTest, FixRenumbersToTheSheetsAndTheNextExportAgrees) {
   EXPECT_EQ(again.exitCode, 0) << again.out;
 }
 
+// A book with breaks spelled with spaces, one commented out and a command
+// in <pre>, numbered and printed: verify finds every number where it says.
+TEST_F(VerifyCliTest, ABookWithBreaksAsWritersSpellThemAgrees) {
+  Copy("book-spaced.md");
+  Copy("book-spaced.pdf");
+  ToolOutcome outcome = Verify({"book-spaced.md", "book-spaced.pdf"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out, "The page numbers agree with the PDF's 4 sheets.\n");
+  const std::string book = Md("book-spaced.md");
+  EXPECT_NE(book.find(NumberLine("", 4, 4)), std::string::npos) << book;
+  EXPECT_NE(book.find("# apt-get install foliostamp\n"), std::string::npos) << "no annotation in <pre>";
+}
+
 // What the browser's footer or body text shows is never written as a number.
 TEST_F(VerifyCliTest, FixTakesOnlyOurNumberLines) {
   struct Case {

@@ -69,6 +69,32 @@ TEST(VerifyPdfText, EachSheetHoldsItsNumberLineAndHeadingAnnotation) {
   }
 }
 
+// Each spelling of a page break, numbered by the tool and printed by the
+// browser alone: the tool counts a page for each sheet the browser prints.
+TEST(VerifyPdfText, TheToolCountsTheSheetsTheBrowserPrints) {
+  struct Case {
+    const char* name;
+    int32_t sheets;
+  };
+  const Case cases[] = {
+      {"spaced", 2},      {"semicolon", 2},    {"single-quoted", 2}, {"upper-case", 2},
+      {"before", 2},      {"auto", 1},         {"last-decides", 1},  {"span", 1},
+      {"commented", 1},   {"before-at-top", 1},
+  };
+  for (const Case& c : cases) {
+    std::string name = TestPdfFolder() + "/breaks-" + c.name;
+    Sheets sheets = Read(name + ".pdf");
+    EXPECT_EQ(sheets.count, c.sheets) << c.name;
+    EXPECT_EQ(ReadFileBytes(name + ".total"), "Total " + std::to_string(sheets.count) + " pages.\n") << c.name;
+    // Every number line on its own sheet, the last on the last.
+    std::string last = std::to_string(sheets.count) + " / " + std::to_string(sheets.count);
+    if (std::string(c.name) != "before-at-top") {
+      ASSERT_EQ(sheets.texts.size(), static_cast<size_t>(sheets.count)) << c.name;
+      EXPECT_NE(sheets.texts.back().find(last), std::string::npos) << c.name << ": " << sheets.texts.back();
+    }
+  }
+}
+
 TEST(VerifyPdfText, OpensAPathWithJapaneseCharacters) {
   TempFolder folder;
   std::string path = folder.Path("\xE8\xB3\x87\xE6\x96\x99 \xE7\xAC\xAC" "1.pdf");  // 資料 第1.pdf

@@ -86,6 +86,25 @@ TEST_F(CommandTest, ExecuteDeleteAndUndo) {
   EXPECT_EQ(ReadFileBytes(md), numbered);
 }
 
+// A break spelled in a way no browser takes is named under the result,
+// so that "Total 1 pages." never stands without a clue.
+TEST_F(CommandTest, LineThatLooksLikeABreakIsNamedAfterTheResult) {
+  std::string md = Path("spelled.md");
+  WriteFileBytes(md, "# One\r\n\r\n<div style=\"page-break-after: auto\"></div>\r\n\r\n"
+                     "<div style=\"page-break-after: always\"></div>\r\n\r\nend\r\n");
+  PrepareSettings();
+  OpenWindow();
+  SetTextSlot(kMarkdownPath, md.c_str());
+  Click(kExecuteRow);
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_STREQ(TextSlots[kResultText],
+               "Total 2 pages.\r\n1 line looks like a page break but is not one: line 3");
+  WriteFileBytes(md, SmallDocument());
+  Click(kExecuteRow);
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_STREQ(TextSlots[kResultText], "Total 3 pages.");
+}
+
 TEST_F(CommandTest, JobThatFailsAtOnceLeavesInputsEnabled) {
   OpenWindow();
   SetTextSlot(kResultText, "old result");
