@@ -51,6 +51,11 @@ class VerifyCliTest : public ::testing::Test {
 
 const char kAgree3[] = "The page numbers agree with the PDF's 3 sheets.\n";
 
+// spill.md's last two headings moved on with their pages.
+#define SPILL_HEADINGS \
+  "Heading \"Spilled part\" reads 2 but is printed on sheet 3.\n" \
+  "Heading \"Last part\" reads 3 but is printed on sheet 4.\n"
+
 const char kExportAgain[] =
     "The PDF may be older than the document: export it again from the numbered document.\n";
 
@@ -75,7 +80,7 @@ TEST_F(VerifyCliTest, ReportsAndExitCodes) {
       {{"japanese.md", "japanese.pdf"}, 0, kAgree3, ""},
       {{"spill.md", "spill.pdf"}, 1,
        "Page 2 runs over sheets 2-3.\n"
-       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n",
+       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n" SPILL_HEADINGS,
        ""},
       {{"spill-fixed.md", "spill-fixed.pdf"}, 0,
        "Page 2 runs over sheets 2-3.\nThe page numbers agree with the PDF's 4 sheets.\n", ""},
@@ -83,7 +88,7 @@ TEST_F(VerifyCliTest, ReportsAndExitCodes) {
       {{"water.md", "water.pdf"}, 0, kAgree3, ""},
       // The browser's "file:///... 3/4" on sheet 3 is not page 3's " 3 / 4".
       {{"footer.md", "footer.pdf"}, 1,
-       "Page 2 runs over sheets 2-3.\nPage 3 is on sheet 4 but reads 3.\n", ""},
+       "Page 2 runs over sheets 2-3.\nPage 3 is on sheet 4 but reads 3.\n" SPILL_HEADINGS, ""},
       {{"footer-fixed.md", "footer-fixed.pdf"}, 0,
        "Page 2 runs over sheets 2-3.\nThe page numbers agree with the PDF's 4 sheets.\n", ""},
       // "Writer's notes -- draft" printed as "Writer’s notes – draft".
@@ -228,7 +233,7 @@ TEST_F(VerifyCliTest, MarkdownFromStandardInput) {
       {"fits.md", "fits.pdf", 0, kAgree3, ""},
       {"spill.md", "spill.pdf", 1,
        "Page 2 runs over sheets 2-3.\n"
-       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n",
+       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n" SPILL_HEADINGS,
        ""},
       {"plain.md", "fits.pdf", 1, "",
        "Error: The Markdown file has no page-number lines (number it with execute first): "
