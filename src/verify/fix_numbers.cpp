@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/store.h"
 #include "paging/in_place.h"
 #include "paging/line_reader.h"
 #include "paging/line_writer.h"
@@ -19,6 +18,7 @@ const char kChanged[] =
 struct FixJob {
   const DocumentScan* scan;
   const Placement* placement;
+  ScanPart part;
   LineWriter* writer;
   int32_t numberLine;
   int32_t heading;
@@ -27,7 +27,7 @@ struct FixJob {
 FixJob job;
 
 void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
-  if (job.numberLine >= job.scan->numberLineCount) {
+  if (job.numberLine >= job.part.numberTo) {
     job.mismatch = true;
     WriteBytes(job.writer, line.data, line.length);
     return;
@@ -42,7 +42,7 @@ void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
 }
 
 void WriteHeading(const LinePiece& line, const HeadingParts& parts) {
-  if (job.heading >= job.scan->headingCount) {
+  if (job.heading >= job.part.headingTo) {
     job.mismatch = true;
     WriteBytes(job.writer, line.data, line.length);
     return;
@@ -80,11 +80,11 @@ void RewriteLine(MarkdownWalk* walk, const LinePiece& piece) {
 bool RewriteNumbersPass(void*, LineReader* reader, LineWriter* writer) {
   job.writer = writer;
   MarkdownWalk walk;
-  StartWalk(&walk, job.scan->walk.frontMatter);
+  StartWalk(&walk, job.part.frontMatter);
   LinePiece piece;
   ReadStatus status;
   while ((status = ReadPiece(reader, &piece)) == ReadStatus::Piece) RewriteLine(&walk, piece);
-  if (job.numberLine != job.scan->numberLineCount || job.heading != job.scan->headingCount) {
+  if (job.numberLine != job.part.numberTo || job.heading != job.part.headingTo) {
     job.mismatch = true;
   }
   return status == ReadStatus::End && !writer->failed && !job.mismatch;
@@ -101,25 +101,33 @@ FixOutcome OutcomeOf(JobOutcome outcome) {
 
 }  // namespace
 
-FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
-                     const Placement& placement) {
+FixReport FixNumbers(const JobInput& input, const DocumentScan& scan, const Placement& placement) {
+  ScanPart whole = {0, scan.numberLineCount, 0, scan.headingCount, scan.walk.frontMatter};
+  return FixPartNumbers(input, scan, placement, whole);
+}
+
+FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
+                         const Placement& placement, const ScanPart& part) {
+  const char* markdownPath = input.markdownPath;
   job.scan = &scan;
   job.placement = &placement;
+  job.part = part;
   job.writer = nullptr;
-  job.numberLine = 0;
-  job.heading = 0;
+  job.numberLine = part.numberFrom;
+  job.heading = part.headingFrom;
   job.mismatch = false;
-  // Only the backup settings play a part: the numbers come from the PDF.
-  JobInput input = {};
-  input.markdownPath = markdownPath;
-  input.tocPageCount = "";
-  input.skipPages = "";
-  input.headerText = "";
-  input.customColor = "";
-  input.fontSizePercent = "";
-  input.keepExistingBackup = Settings[kKeepExistingBackup];
+  // Only the backup choices play a part: the numbers come from the PDF.
+  JobInput backupOnly = {};
+  backupOnly.markdownPath = markdownPath;
+  backupOnly.tocPageCount = "";
+  backupOnly.skipPages = "";
+  backupOnly.headerText = "";
+  backupOnly.customColor = "";
+  backupOnly.fontSizePercent = "";
+  backupOnly.keepExistingBackup = input.keepExistingBackup;
+  backupOnly.noBackup = input.noBackup;
   InPlacePass pass = {RewriteNumbersPass, nullptr, placement.sheetCount};
-  JobReport report = RewriteInPlaceWith(input, pass);
+  JobReport report = RewriteInPlaceWith(backupOnly, pass);
   if (report.outcome == JobOutcome::Failed && job.mismatch) {
     snprintf(resultText, sizeof resultText, kChanged, markdownPath);
   } else {

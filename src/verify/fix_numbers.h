@@ -4,6 +4,7 @@
 // for size and replaced safely.
 #pragma once
 
+#include "paging/jobs.h"
 #include "verify/verify.h"
 
 enum class FixOutcome {
@@ -19,10 +20,25 @@ struct FixReport {
   const char* text;
 };
 
-// Copies the file to its backup, then writes its new text with
-// each page-number line showing the sheet it is on and the sheet count,
-// and each annotated heading the sheet found for it. Nothing else changes:
-// no line is added or removed and every other byte stays. Every number line
-// must have been found (placement.numberSheets[i] > 0).
-FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
-                     const Placement& placement);
+// Copies input.markdownPath to its backup as the job's input asks (its
+// keepExistingBackup and noBackup; the numbering options play no part),
+// then writes its new text with each page-number line showing the sheet it
+// is on and the sheet count, and each annotated heading the sheet found for
+// it. Nothing else changes: no line is added or removed and every other
+// byte stays. Every number line must have been found
+// (placement.numberSheets[i] > 0).
+FixReport FixNumbers(const JobInput& input, const DocumentScan& scan, const Placement& placement);
+
+// One file of a book scanned as one document: its number lines and
+// headings in the scan, and its own front matter.
+struct ScanPart {
+  int32_t numberFrom;
+  int32_t numberTo;
+  int32_t headingFrom;
+  int32_t headingTo;
+  FrontMatterSpan frontMatter;
+};
+
+// FixNumbers for the part of the scan that is input.markdownPath.
+FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
+                         const Placement& placement, const ScanPart& part);
