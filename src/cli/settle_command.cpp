@@ -131,8 +131,8 @@ bool Export(const Settle& s, int round) {
       Say(stderr, "Error: export %d: the export command could not be started.\n", round);
       return false;
     case ExportEnd::TimedOut:
-      Say(stderr, "Error: export %d: the export command took longer than %d seconds and was stopped.\n",
-          round, s.timeout);
+      Say(stderr, "Error: export %d: the export command took longer than %d second%s and was stopped.\n",
+          round, s.timeout, s.timeout == 1 ? "" : "s");
       return false;
     case ExportEnd::Exited: break;
   }
@@ -287,9 +287,9 @@ Round RunRound(Settle* s, int round, VerifyRun* run) {
   if (round >= s->maxExports) {
     Say(stderr, "export %d: %s; not renumbered\n", round, shown);
     Say(stderr,
-        "Error: The numbers still disagree with the PDF after %d exports (--max-exports %d); "
+        "Error: The numbers still disagree with the PDF after %d export%s (--max-exports %d); "
         "the document holds the numbers of the last PDF.\n",
-        round, s->maxExports);
+        round, round == 1 ? "" : "s", s->maxExports);
     return Round::Stop;
   }
   // The backup made by the numbering at the start stays the only one.
