@@ -219,6 +219,46 @@ TEST_F(VerifyCliTest, FixWritesNothingUnlessEveryNumberLineIsFound) {
   }
 }
 
+// settle with an exporter in a script of the platform's own shell (a .cmd
+// file for cmd.exe on Windows): the first export hands out the PDF where
+// page 2 runs over, the second the one printed after the fix. The names
+// hold a space and Japanese, which the shell receives quoted.
+TEST_F(VerifyCliTest, SettleRunsAnExporterScript) {
+#if defined(_WIN32)
+  const char* script = "export.cmd";
+  // Appending a line end gives the copy a time of its own: copy keeps the
+  // source's, which is older than the export.
+  const char* text =
+      "@echo off\r\n"
+      "if exist round1 (copy /y spill-fixed.pdf %2 >nul) else (echo.>round1& copy /y spill.pdf %2 >nul)\r\n"
+      "echo.>>%2\r\n";
+  const std::string command = "export.cmd {md} {pdf}";
+#else
+  const char* script = "export.sh";
+  const char* text =
+      "if [ -e round1 ]; then cp spill-fixed.pdf \"$2\"; else : >round1; cp spill.pdf \"$2\"; fi\n";
+  const std::string command = "sh export.sh {md} {pdf}";
+#endif
+  WriteFileBytes(folder_.Path(script), text);
+  const std::string original = Md("spill.md");
+  const std::string md = "書類 one.md";
+  WriteFileBytes(folder_.Path(md.c_str()), original);
+  const char* tool = getenv("FOLIOSTAMP_CLI");
+  ASSERT_NE(tool, nullptr);
+  ToolOutcome run = RunTool(tool, folder_.root(),
+                            {"settle", "--no-settings", "--first-page", "--annotate-headings",
+                             "--export", command, md});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "The page numbers agree with the PDF's 4 sheets after 2 exports.\n");
+  EXPECT_NE(run.err.find("export 1: page 2 runs over sheets 2-3; "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; renumbered\nexport 2: page 2 runs over sheets 2-3; the numbers agree\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(Md(md.c_str()) == Md("spill-fixed.md"));
+  EXPECT_TRUE(ReadFileBytes(folder_.Path("書類 one.bak")) == original);
+  EXPECT_TRUE(FileExists(folder_.Path("書類 one.pdf")));
+}
+
 #ifndef _WIN32
 // `verify - FILE.pdf` through a shell's redirection, as a pipeline runs it.
 TEST_F(VerifyCliTest, MarkdownFromStandardInput) {
