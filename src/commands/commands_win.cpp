@@ -256,7 +256,8 @@ void OfferFix(HWND window, const char* report) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
-// The result area ends with the line that says the PDF is watched.
+// The result area starts with the line that says the PDF is watched, where
+// it shows however long the report below it is.
 void ShowWatching() {
   wchar_t wide[256];
   char notice[768];
@@ -265,14 +266,16 @@ void ShowWatching() {
     return;
   }
   char* result = TextSlots[kResultText];
-  size_t length = strlen(result);
   size_t noticeLength = strlen(notice);
-  if (length >= noticeLength && strcmp(result + length - noticeLength, notice) == 0) return;
-  if (length > 0 && length + 2 < kTextSlotSize) {
-    memcpy(result + length, "\r\n", 3);
-    length += 2;
-  }
-  if (length + noticeLength < kTextSlotSize) memcpy(result + length, notice, noticeLength + 1);
+  if (strncmp(result, notice, noticeLength) == 0) return;
+  size_t length = strlen(result);
+  size_t separator = length > 0 ? 2 : 0;
+  // A report too long for both keeps its start.
+  if (noticeLength + separator + length >= kTextSlotSize) length = kTextSlotSize - 1 - noticeLength - separator;
+  memmove(result + noticeLength + separator, result, length);
+  memcpy(result, notice, noticeLength);
+  memcpy(result + noticeLength, "\r\n", separator);
+  result[noticeLength + separator + length] = '\0';
 }
 
 // After a check: agreement ends the watch; a disagreement starts it (or

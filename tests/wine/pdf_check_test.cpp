@@ -83,9 +83,9 @@ TEST_F(PdfCheckTest, AgreementAndUnusableFilesShowOnlyTheResult) {
        "Error: The PDF file does not exist: " + Path("lonely.pdf")},
       {"not a PDF", fits, Path("notpdf.pdf"), "Error: Not a PDF file: " + Path("notpdf.pdf")},
       {"disagreeing where no fix can help", edited, Path("fits.pdf"),
+       "Watching the PDF: export it again from your editor.\r\n"
        "Page 3: its number line \"3 / 3\" is not in the PDF.\r\n"
-       "The PDF may be older than the document: export it again from the numbered document.\r\n"
-       "Watching the PDF: export it again from your editor."},
+       "The PDF may be older than the document: export it again from the numbered document."},
       {"a missing document", Path("gone.md"), Path("fits.pdf"),
        "Error: The Markdown file cannot be read: " + Path("gone.md")},
   };
@@ -137,7 +137,7 @@ TEST_F(PdfCheckTest, DisagreeingAnsweredNoChangesNothing) {
     box.erase(std::remove(box.begin(), box.end(), '\r'), box.end());
     EXPECT_EQ(no.text(), box);
     EXPECT_EQ(JobThread, nullptr);
-    EXPECT_EQ(std::string(TextSlots[kResultText]), std::string(kSpillReport) + "\r\n" + c.watching);
+    EXPECT_EQ(std::string(TextSlots[kResultText]), c.watching + std::string("\r\n") + kSpillReport);
     for (int row : {kCheckPdfRow, kPdfSelectRow, kExecuteRow}) {
       EXPECT_TRUE(IsWindowEnabled(ControlHandles[row])) << row;
     }
@@ -162,7 +162,7 @@ TEST_F(PdfCheckTest, DisagreeingAnsweredYesFixesTheNumbers) {
   ASSERT_TRUE(WaitForJobEnd());  // the fixing job
   // The PDF is still watched for the export of the fixed document.
   EXPECT_EQ(std::string(TextSlots[kResultText]),
-            std::string("Page 2 runs over sheets 2-3.\r\nTotal 4 pages.\r\n") + kWatchingJapanese);
+            kWatchingJapanese + std::string("\r\nPage 2 runs over sheets 2-3.\r\nTotal 4 pages."));
   EXPECT_TRUE(ReadFileBytes(Path("book.bak")) == original);
   const std::string book = ReadFileBytes(md);
   for (int sheet : {1, 2, 4}) {
@@ -205,10 +205,10 @@ TEST_F(PdfCheckTest, TheWatchedPdfIsCheckedAgainWhenExportedAgain) {
   const std::string swing = ReadFileBytes(pdfs_ + "\\swing.pdf");
   const std::string agreeing = ReadFileBytes(pdfs_ + "\\spill-fixed.pdf");
   const std::string disagreeing =
-      "Page 3 is on sheet 3 but reads 4; the PDF has 3 sheets, the total says 4.\r\n"
+      std::string(kWatchingEnglish) +
+      "\r\nPage 3 is on sheet 3 but reads 4; the PDF has 3 sheets, the total says 4.\r\n"
       "Heading \"Spilled part\" reads 3 but is printed on sheet 2.\r\n"
-      "Heading \"Last part\" reads 4 but is printed on sheet 3.\r\n" +
-      std::string(kWatchingEnglish);
+      "Heading \"Last part\" reads 4 but is printed on sheet 3.";
   const std::string agree = "Page 2 runs over sheets 2-3.\r\nThe page numbers agree with the PDF's 4 sheets.";
   WriteFileBytes(pdf, swing);
   const std::string original = ReadFileBytes(md);
