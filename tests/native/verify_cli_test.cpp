@@ -259,6 +259,26 @@ TEST_F(VerifyCliTest, SettleRunsAnExporterScript) {
   EXPECT_TRUE(FileExists(folder_.Path("書類 one.pdf")));
 }
 
+// An export that runs past --export-timeout is stopped, with the shell it
+// ran in, and settle says so; the document holds execute's numbers.
+TEST_F(VerifyCliTest, SettleStopsAnExportThatRunsTooLong) {
+#if defined(_WIN32)
+  const std::string command = "ping -n 30 127.0.0.1 >nul & echo late>late.txt";
+#else
+  const std::string command = "sleep 30; echo late >late.txt";
+#endif
+  const std::string original = Md("spill.md");
+  const char* tool = getenv("FOLIOSTAMP_CLI");
+  ASSERT_NE(tool, nullptr);
+  ToolOutcome run = RunTool(tool, folder_.root(),
+                            {"settle", "--no-settings", "--first-page", "--annotate-headings",
+                             "--export-timeout", "2", "--export", command, "spill.md"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "Error: export 1: the export command took longer than 2 seconds and was stopped.\n");
+  EXPECT_TRUE(Md("spill.md") == original);
+  EXPECT_FALSE(FileExists(folder_.Path("late.txt")));
+}
+
 #ifndef _WIN32
 // `verify - FILE.pdf` through a shell's redirection, as a pipeline runs it.
 TEST_F(VerifyCliTest, MarkdownFromStandardInput) {
