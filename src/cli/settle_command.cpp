@@ -106,7 +106,15 @@ void TakeNumberingEnd(void* context, const JobReport& report) {
   const char* name = n.settle->markdownPaths[n.next++];
   if (report.outcome == JobOutcome::Done) return;
   n.allDone = false;
-  Say(stderr, "%s: %s\n", name, report.text);
+  // A job's text has CR LF between its lines; printed, each is one line.
+  static char text[2048];
+  size_t used = 0;
+  for (const char* p = report.text; *p != '\0' && used + 1 < sizeof text; ++p) {
+    if (*p != '\r') text[used++] = *p;
+  }
+  while (used > 0 && text[used - 1] == '\n') used -= 1;
+  text[used] = '\0';
+  Say(stderr, "%s: %s\n", name, text);
 }
 
 bool NumberDocument(const Settle& s) {

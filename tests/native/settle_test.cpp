@@ -246,6 +246,8 @@ TEST_F(SettleTest, AnExportThatFailsStopsWithItsCause) {
       {"no more exports allowed", "cp new.pdf spill.pdf", {"--max-exports", "1"},
        "Error: The numbers still disagree with the PDF after 1 export (--max-exports 1); the "
        "document holds the numbers of the last PDF."},
+      {"a backup kept: nothing runs", "touch ran.txt", {"--keep-backup"},
+       "spill.md: There is .bak file."},
       {"a PDF of another document", "cp other.pdf spill.pdf", {},
        "The PDF may be older than the document: export it again from the numbered document."},
   };
@@ -255,6 +257,7 @@ TEST_F(SettleTest, AnExportThatFailsStopsWithItsCause) {
     WriteFileBytes(folder.Path("spill.md"), original);
     WriteFileBytes(folder.Path("new.pdf"), ReadFileBytes(pdfs + "/spill.pdf"));
     WriteFileBytes(folder.Path("other.pdf"), ReadFileBytes(pdfs + "/fits.pdf"));
+    if (strcmp(c.name, "a backup kept: nothing runs") == 0) WriteFileBytes(folder.Path("spill.bak"), original);
     if (strcmp(c.name, "an old PDF left as it was") == 0) {
       WriteFileBytes(folder.Path("spill.pdf"), ReadFileBytes(pdfs + "/spill.pdf"));
       ASSERT_EQ(system(("touch -d '2001-01-01' " + ShellQuoted(folder.Path("spill.pdf"))).c_str()), 0);
@@ -271,6 +274,7 @@ TEST_F(SettleTest, AnExportThatFailsStopsWithItsCause) {
     EXPECT_EQ(lines.back(), c.err);
     EXPECT_TRUE(ReadFileBytes(folder.Path("spill.md")) == original);  // execute's numbers
     EXPECT_TRUE(ReadFileBytes(folder.Path("spill.bak")) == original);
+    EXPECT_FALSE(FileExists(folder.Path("ran.txt")));
   }
   // The command and all it started were stopped at the timeout.
   sleep(3);
