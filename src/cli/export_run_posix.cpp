@@ -53,16 +53,26 @@ void StopGroup(pid_t child) {
   }
 }
 
-}  // namespace
+// The signals that end us from the terminal or the system. The export's
+// group is not the terminal's, so while it runs they are held here, and one
+// that comes stops the group before it ends us.
+const int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-ExportResult RunExport(const char* commandLine, int32_t timeoutSeconds) {
-  fflush(stdout);
-  fflush(stderr);
-  pid_t child = fork();
-  if (child < 0) return ExportResult{ExportEnd::NotRun, 0};
-  if (child == 0) StartShell(commandLine);
-  // Also here, so that the group exists before a timeout could signal it.
-  setpgid(child, child);
+void HeldSignals(sigset_t* set) {
+  sigemptyset(set);
+  for (int signal : kHeldSignals) sigaddset(set, signal);
+}
+
+int PendingSignal() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int signal : kHeldSignals) {
+    if (sigismember(&pending, signal)) return signal;
+  }
+  return 0;
+}
+
+ExportResult Wait(pid_t child, int32_t timeoutSeconds) {
   const int64_t deadline = Monotonic() + static_cast<int64_t>(timeoutSeconds) * 1000000000;
   struct timespec pause = {0, kPollNanoseconds};
   for (;;) {
@@ -73,12 +83,42 @@ ExportResult RunExport(const char* commandLine, int32_t timeoutSeconds) {
       return ExportResult{ExportEnd::Exited, 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
     }
     if (done < 0 && errno != EINTR) return ExportResult{ExportEnd::NotRun, 0};
+    int signal = PendingSignal();
+    if (signal != 0) {
+      StopGroup(child);
+      return ExportResult{ExportEnd::Exited, 128 + signal};
+    }
     if (Monotonic() >= deadline) {
       StopGroup(child);
       return ExportResult{ExportEnd::TimedOut, 0};
     }
     nanosleep(&pause, nullptr);
   }
+}
+
+}  // namespace
+
+ExportResult RunExport(const char* commandLine, int32_t timeoutSeconds) {
+  fflush(stdout);
+  fflush(stderr);
+  sigset_t held;
+  sigset_t before;
+  HeldSignals(&held);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  pid_t child = fork();
+  if (child == 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    StartShell(commandLine);
+  }
+  ExportResult result = {ExportEnd::NotRun, 0};
+  if (child > 0) {
+    // Also here, so that the group exists before a timeout could signal it.
+    setpgid(child, child);
+    result = Wait(child, timeoutSeconds);
+  }
+  // A held signal is taken now, as it would have been.
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return result;
 }
 
 // Single quotes keep every byte; a quote itself is closed, escaped, reopened.
