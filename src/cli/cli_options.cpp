@@ -403,11 +403,15 @@ bool CheckCliCombination(const CliRequest& r, char* error, size_t errorSize) {
   if (r.book && r.command != CliCommand::Execute && r.command != CliCommand::Check && !settle) {
     return Refuse(error, errorSize, "--continue is for execute, check and settle");
   }
-  if (r.noBackup && !rewriting) return Refuse(error, errorSize, "--no-backup is for execute, delete and settle");
+  if (r.noBackup && !rewriting) {
+    return Refuse(error, errorSize, "--no-backup is for execute, delete and settle");
+  }
   if (!settle && (r.exportCommand != nullptr || r.exportTimeout != 0 || r.maxExports != 0)) {
     return Refuse(error, errorSize, "--export, --export-timeout and --max-exports are for settle");
   }
-  if (settle && r.outputPath != nullptr) return Refuse(error, errorSize, "--output is for execute and delete");
+  if (settle && r.outputPath != nullptr) {
+    return Refuse(error, errorSize, "--output is for execute and delete");
+  }
   if (settle && r.exportCommand == nullptr) return Refuse(error, errorSize, "settle needs --export CMD");
   if (settle && r.exportCommand[0] == '\0') return Refuse(error, errorSize, "--export needs a command");
   int standardInputs = 0;

@@ -7,6 +7,7 @@
 #include "cli/cli_platform.h"
 #include "cli/export_run.h"
 #include "commands/pdf_path.h"
+#include "common/utf8_text.h"
 #include "verify/verify_report.h"
 #include "verify/verify_run.h"
 
@@ -213,7 +214,7 @@ void NamePages(const VerifyRun& run, bool moves, char* out, size_t outSize) {
                          f.firstPage, f.firstSheet, f.lastSheet);
     } else if (f.kind == FindingKind::WrongHeading) {
       written = snprintf(out + used, outSize - used, "%sheading \"%.*s\" (sheet %d or %d)",
-                         separator, static_cast<int>(f.textLength > 200 ? 200 : f.textLength),
+                         separator, static_cast<int>(Utf8PrefixLength(f.text, f.textLength, 200)),
                          f.text, f.reads, f.firstSheet);
     } else {
       written = snprintf(out + used, outSize - used, "%spage %d (sheet %d or %d)", separator,
@@ -357,7 +358,9 @@ int RunSettle(const CliRequest& request, const JobInput& input) {
     return UsageError("give one Markdown file and its PDF (a book with --continue)");
   }
   for (int f = 0; f < s.count; ++f) {
-    if (HasPdfExtension(s.markdownPaths[f])) return UsageError("a PDF is given last, after the Markdown files");
+    if (HasPdfExtension(s.markdownPaths[f])) {
+      return UsageError("a PDF is given last, after the Markdown files");
+    }
   }
   if (!FillCommand(request.exportCommand, s, s.command, sizeof s.command)) {
     return UsageError("the export command is too long with the paths filled in, or a path cannot be quoted");

@@ -271,7 +271,9 @@ void ShowWatching() {
   size_t length = strlen(result);
   size_t separator = length > 0 ? 2 : 0;
   // A report too long for both keeps its start.
-  if (noticeLength + separator + length >= kTextSlotSize) length = kTextSlotSize - 1 - noticeLength - separator;
+  if (noticeLength + separator + length >= kTextSlotSize) {
+    length = kTextSlotSize - 1 - noticeLength - separator;
+  }
   memmove(result + noticeLength + separator, result, length);
   memcpy(result, notice, noticeLength);
   memcpy(result + noticeLength, "\r\n", separator);
