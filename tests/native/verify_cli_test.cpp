@@ -219,6 +219,24 @@ TEST_F(VerifyCliTest, FixWritesNothingUnlessEveryNumberLineIsFound) {
   }
 }
 
+// A heading annotation edited by hand is a disagreement although every
+// number line is right, and --fix puts back the sheet it is printed on.
+TEST_F(VerifyCliTest, AnAnnotationEditedByHandDisagrees) {
+  const std::string original = Md("fits.md");
+  std::string edited = original;
+  const std::string annotation = "## Second chapter <span style=\"color: transparent;\"> ...2</span>";
+  ASSERT_NE(edited.find(annotation), std::string::npos);
+  edited.replace(edited.find(annotation) + annotation.size() - 8, 1, "7");
+  WriteFileBytes(folder_.Path("fits.md"), edited);
+  ToolOutcome outcome = Verify({"fits.md", "fits.pdf"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "Heading \"Second chapter\" reads 7 but is printed on sheet 2.\n");
+  outcome = Verify({"--fix", "fits.md", "fits.pdf"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Md("fits.md") == original);
+  EXPECT_EQ(Verify({"fits.md", "fits.pdf"}).out, kAgree3);
+}
+
 // settle with an exporter in a script of the platform's own shell (a .cmd
 // file for cmd.exe on Windows): the first export hands out the PDF where
 // page 2 runs over, the second the one printed after the fix. The names
