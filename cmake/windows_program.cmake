@@ -22,6 +22,7 @@ if(WIN32)
     src/form/scroll_win.cpp
     src/settings/settings_win.cpp
     src/commands/commands_win.cpp
+    src/commands/pdf_watch_win.cpp
   )
   # Check PDF reads the PDF as foliostamp-cli verify does, with the same
   # statically linked poppler.

@@ -10,6 +10,7 @@
 #   japanese   a Japanese header and Japanese headings
 #   spill      page 2 runs over onto a second sheet (no header)
 #   spill-fixed  spill after `verify --fix`, exported again
+#   swing      spill-fixed with page 2 short enough to fit one sheet
 #   encrypted  fits with a user password; notpdf, damaged: not readable
 #   water      body text "Mix 2/3 water..." and a paragraph "2/3" on page 1
 #   footer     spill with totals that claim its 4 sheets, printed with the
@@ -161,6 +162,11 @@ cp "$out/spill.md" "$out/spill-fixed.md"
 (cd "$out" && "$cli" verify --fix spill-fixed.md spill.pdf >/dev/null) || true
 rm -f "$out/spill-fixed.bak"
 export_pdf spill-fixed
+
+# spill-fixed's numbers on a layout where page 2 fits its sheet again: a fix
+# from it brings back spill's numbers (a layout that swings).
+sed -e '/^Paragraph \([6-9]\|1[0-9]\|20\) /d' "$out/spill-fixed.md" >"$out/swing.md"
+export_pdf swing
 
 cat >"$out/water.md" <<EOF2
 # Bread

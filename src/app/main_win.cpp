@@ -1,6 +1,7 @@
 #include "app/main_win.h"
 
 #include "commands/commands_win.h"
+#include "commands/pdf_watch_win.h"
 #include "common/store.h"
 #include "form/form_win.h"
 #include "form/scroll_math.h"
@@ -65,6 +66,7 @@ void EndProgram(HWND window) {
 }
 
 LRESULT OnDestroy(HWND window) {
+  StopWatchingPdf(window);
   EndProgram(window);
   return 0;
 }
@@ -92,7 +94,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_VSCROLL: ScrollFormVertically(window, LOWORD(wParam)); return 0;
     case WM_ACTIVATE: return OnActivate(window, wParam, lParam);
     case WM_DROPFILES: TakeDroppedFiles(window, reinterpret_cast<HDROP>(wParam)); return 0;
-    case kJobDoneMessage: OnJobDone(window); return 0;
+    case WM_TIMER: return OnTimer(window, wParam);
+    case kJobDoneMessage: return OnJobDone(window, wParam, lParam);
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }

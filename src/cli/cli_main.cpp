@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_platform.h"
+#include "cli/settle_command.h"
 #include "cli/verify_command.h"
 #include "commands/job_input.h"
 #include "files/file_open.h"
@@ -129,7 +130,8 @@ bool LoadSettings(const CliRequest& request, char* error, size_t size) {
 // here: written into a document it would be garbage, so the run is refused
 // unless a flag replaces that text.
 bool UnknownSettingsText(const CliRequest& request, char* error, size_t size) {
-  bool numbering = request.command == CliCommand::Execute || request.command == CliCommand::Check;
+  bool numbering = request.command == CliCommand::Execute || request.command == CliCommand::Check ||
+                   request.command == CliCommand::Settle;
   if (!numbering || request.noSettings || !SettingsTextsAreUnconverted()) return false;
   bool customColor = Settings[kColorChoice] != 0 && Settings[kColorChoice] != 1;
   struct Text {
@@ -293,6 +295,7 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
           break;
         case CliCommand::Undo: UndoFromBackup(input, PrintEnding, &run); break;
         case CliCommand::Check: CheckPageNumbers(input, PrintCheck, &run); break;
+        case CliCommand::Settle:
         case CliCommand::None: break;
       }
     }
@@ -371,6 +374,11 @@ int RunCommandLine(int argc, char** argv) {
   applied.files = files;
   ParseCliArguments(argc, argv, true, &applied, error, sizeof error);
   if (UnknownSettingsText(request, error, sizeof error)) return UsageError(error);
+  if (request.command == CliCommand::Settle) {
+    JobInput input = TakeJobInput();
+    input.noBackup = request.noBackup ? 1 : 0;
+    return RunSettle(request, input);
+  }
   return RunWithStandardInput(request, request.files, names);
 }
 

@@ -15,6 +15,7 @@ namespace {
 const char kGeneralHelp[] =
     "Usage: foliostamp-cli execute|delete|undo|check [options] FILE...\n"
     "       foliostamp-cli verify [--fix] FILE.md FILE.pdf\n"
+    "       foliostamp-cli settle --export CMD [options] FILE.md [FILE.pdf]\n"
     "       foliostamp-cli COMMAND --help\n"
     "\n"
     "  execute   add page numbers after every page break (backup in FILE.bak)\n"
@@ -23,6 +24,8 @@ const char kGeneralHelp[] =
     "  check     say which files execute would change; change nothing\n"
     "  verify    compare the numbers with the PDF exported from FILE.md, and\n"
     "            with --fix renumber it to match (see foliostamp-cli verify --help)\n"
+    "  settle    execute, then export with CMD and renumber until the numbers\n"
+    "            agree with the PDF (see foliostamp-cli settle --help)\n"
     "\n"
     "Options start from Foliostamp.ini in the current directory, if it exists.\n"
     "  --settings PATH          read options from PATH instead\n"
@@ -41,14 +44,17 @@ const char kGeneralHelp[] =
     "  --first-page             number the first page too\n"
     "  --annotate-headings      add page numbers to headings for the TOC\n"
     "  --no-keep-backup, --no-first-page, --no-annotate-headings\n"
-    "  --no-backup              execute or delete: make no FILE.bak (for files\n"
-    "                           kept under version control)\n"
+    "  --no-backup              execute, delete or settle: make no FILE.bak\n"
+    "                           (for files kept under version control)\n"
+    "  --export CMD             settle: the command that exports the PDF, with\n"
+    "                           {md} and {pdf} for the paths; also\n"
+    "                           --export-timeout SECONDS, --max-exports N\n"
     "  -o, --output PATH        execute or delete: write the new text to PATH\n"
     "                           (- for standard output) and leave FILE as it\n"
     "                           is, without a backup; FILE may be - for\n"
     "                           standard input\n"
-    "  --continue               execute or check: number the files as one book,\n"
-    "                           in the order given, with the book's total\n"
+    "  --continue               execute, check or settle: number the files as\n"
+    "                           one book, in the order given, with its total\n"
     "  -h, --help               this help (after a command: that command's)\n"
     "  -V, --version            the version\n"
     "\n"
@@ -58,6 +64,7 @@ const char kGeneralHelp[] =
     "  foliostamp-cli execute --first-page guide.md\n"
     "  foliostamp-cli execute -o - - < guide.md > numbered.md\n"
     "  foliostamp-cli check guide.md || echo \"numbers out of date\"\n"
+    "  foliostamp-cli settle --export 'scripts/export.sh {md} {pdf}' guide.md\n"
     "  git show HEAD:guide.md | foliostamp-cli check -\n"
     "  foliostamp-cli execute --continue ch1.md ch2.md ch3.md\n"
     "  foliostamp-cli verify --fix guide.md guide.pdf\n"
@@ -128,9 +135,38 @@ const char kCheckHelp[] =
     "\n"
     "Exit status: 0 when no file would change, 1 when any would change or\n"
     "cannot be read, 2 on a usage error.\n";
+
+const char kSettleHelp[] =
+    "Usage: foliostamp-cli settle --export CMD [options] FILE.md [FILE.pdf]\n"
+    "       foliostamp-cli settle --export CMD --continue [options] CH1.md... BOOK.pdf\n"
+    "\n"
+    "Numbers FILE.md as execute does (after copying it to FILE.bak), runs CMD to\n"
+    "export the PDF, and compares the numbers with it as verify does; while they\n"
+    "disagree, renumbers the document as verify --fix does and exports again.\n"
+    "The backup made at the start is the only one: undo gives back the document\n"
+    "as it was before settle. FILE.pdf defaults to FILE with .pdf.\n"
+    "\n"
+    "CMD is one command line for /bin/sh -c (cmd.exe /c on Windows); {md} and\n"
+    "{pdf} in it become the Markdown file (a book's files, in order) and the\n"
+    "PDF, quoted for that shell. Its output goes to standard error, with one\n"
+    "line per export saying what the PDF showed and what was changed.\n"
+    "\n"
+    FOLIOSTAMP_NUMBERING_OPTIONS
+    "  --no-backup             make no FILE.bak\n"
+    "  --continue              number the files as one book, exported into one PDF\n"
+    "  --export CMD            the command that exports the PDF (required)\n"
+    "  --export-timeout SECS   stop CMD after SECS seconds (default 300)\n"
+    "  --max-exports N         give up after N exports (default 5)\n"
+    "\n"
+    "Example:\n"
+    "  foliostamp-cli settle --export 'scripts/export.sh {md} {pdf}' guide.md\n"
+    "\n"
+    "Exit status: 0 when the numbers agree with the PDF, 1 when the export\n"
+    "fails, the exports run out, or the layout swings between two states (the\n"
+    "document then holds the last numbers written), 2 on a usage error.\n";
 // clang-format on
 
-enum class Kind { Text, Color, Position, Format, Switch, Settings, Output, Book, NoBackup };
+enum class Kind { Text, Color, Position, Format, Switch, Settings, Output, Book, NoBackup, Export, Count };
 
 // How a text option's value is checked before it replaces the settings
 // file's text (which the jobs read leniently).
@@ -165,6 +201,9 @@ const Option kOptions[] = {
   {"--output",               Kind::Output,   0,                   0, Check::Any,            0},
   {"-o",                     Kind::Output,   0,                   0, Check::Any,            0},
   {"--continue",             Kind::Book,     0,                   0, Check::Any,            0},
+  {"--export",               Kind::Export,   0,                   0, Check::Any,            0},
+  {"--export-timeout",       Kind::Count,    0,                   1, Check::Any,            0},
+  {"--max-exports",          Kind::Count,    0,                   2, Check::Any,            0},
 };
 // clang-format on
 
@@ -314,6 +353,21 @@ bool TakeValue(const Option& option, const char* value, bool apply, CliRequest* 
     case Kind::Output:
       request->outputPath = value;
       return true;
+    case Kind::Export:
+      request->exportCommand = value;
+      return true;
+    case Kind::Count: {
+      // A day at most for an export, a hundred exports at most.
+      int32_t count = 0;
+      int32_t highest = option.value == 1 ? 86400 : 100;
+      if (!ReadDigits(value, value + strlen(value), &count) || count < 1 || count > highest) {
+        char wanted[64];
+        snprintf(wanted, sizeof wanted, "a whole number from 1 to %d", highest);
+        return Fail(error, errorSize, option.name, wanted, value);
+      }
+      (option.value == 1 ? request->exportTimeout : request->maxExports) = count;
+      return true;
+    }
     case Kind::Switch:
     case Kind::Book:
     case Kind::NoBackup:
@@ -327,6 +381,7 @@ CliCommand CommandNamed(const char* word) {
   if (strcmp(word, "delete") == 0) return CliCommand::Delete;
   if (strcmp(word, "undo") == 0) return CliCommand::Undo;
   if (strcmp(word, "check") == 0) return CliCommand::Check;
+  if (strcmp(word, "settle") == 0) return CliCommand::Settle;
   return CliCommand::None;
 }
 
@@ -338,16 +393,27 @@ bool Refuse(char* error, size_t size, const char* reason) {
 }  // namespace
 
 bool CheckCliCombination(const CliRequest& r, char* error, size_t errorSize) {
-  bool rewriting = r.command == CliCommand::Execute || r.command == CliCommand::Delete;
+  bool settle = r.command == CliCommand::Settle;
+  bool rewriting = r.command == CliCommand::Execute || r.command == CliCommand::Delete || settle;
   if (r.outputPath != nullptr) {
     if (!rewriting) return Refuse(error, errorSize, "--output is for execute and delete");
     if (r.fileCount != 1) return Refuse(error, errorSize, "--output takes exactly one input file");
     if (r.book) return Refuse(error, errorSize, "--output and --continue do not go together");
   }
-  if (r.book && r.command != CliCommand::Execute && r.command != CliCommand::Check) {
-    return Refuse(error, errorSize, "--continue is for execute and check");
+  if (r.book && r.command != CliCommand::Execute && r.command != CliCommand::Check && !settle) {
+    return Refuse(error, errorSize, "--continue is for execute, check and settle");
   }
-  if (r.noBackup && !rewriting) return Refuse(error, errorSize, "--no-backup is for execute and delete");
+  if (r.noBackup && !rewriting) {
+    return Refuse(error, errorSize, "--no-backup is for execute, delete and settle");
+  }
+  if (!settle && (r.exportCommand != nullptr || r.exportTimeout != 0 || r.maxExports != 0)) {
+    return Refuse(error, errorSize, "--export, --export-timeout and --max-exports are for settle");
+  }
+  if (settle && r.outputPath != nullptr) {
+    return Refuse(error, errorSize, "--output is for execute and delete");
+  }
+  if (settle && r.exportCommand == nullptr) return Refuse(error, errorSize, "settle needs --export CMD");
+  if (settle && r.exportCommand[0] == '\0') return Refuse(error, errorSize, "--export needs a command");
   int standardInputs = 0;
   for (int i = 0; i < r.fileCount; ++i) {
     if (strcmp(r.files[i], "-") == 0) ++standardInputs;
@@ -365,6 +431,7 @@ const char* CliHelp(CliCommand command) {
     case CliCommand::Delete: return kDeleteHelp;
     case CliCommand::Undo: return kUndoHelp;
     case CliCommand::Check: return kCheckHelp;
+    case CliCommand::Settle: return kSettleHelp;
     case CliCommand::None: break;
   }
   return kGeneralHelp;
@@ -379,6 +446,9 @@ CliParse ParseCliArguments(int argc, const char* const* argv, bool apply, CliReq
   request->book = false;
   request->noBackup = false;
   request->textsGiven = 0;
+  request->exportCommand = nullptr;
+  request->exportTimeout = 0;
+  request->maxExports = 0;
   request->fileCount = 0;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -388,7 +458,7 @@ CliParse ParseCliArguments(int argc, const char* const* argv, bool apply, CliReq
       if (request->command == CliCommand::None) {
         request->command = CommandNamed(argument);
         if (request->command == CliCommand::None) {
-          snprintf(error, errorSize, "unknown command '%s' (execute, delete, undo, check or verify)", Shown(argument));
+          snprintf(error, errorSize, "unknown command '%s' (execute, delete, undo, check, verify or settle)", Shown(argument));
           return CliParse::Usage;
         }
       } else {
@@ -435,7 +505,7 @@ CliParse ParseCliArguments(int argc, const char* const* argv, bool apply, CliReq
     if (!TakeValue(*option, value, apply, request, error, errorSize)) return CliParse::Usage;
   }
   if (request->command == CliCommand::None) {
-    snprintf(error, errorSize, "no command given (execute, delete, undo, check or verify)");
+    snprintf(error, errorSize, "no command given (execute, delete, undo, check, verify or settle)");
     return CliParse::Usage;
   }
   if (request->fileCount == 0) {

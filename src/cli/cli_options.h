@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-enum class CliCommand { None, Execute, Delete, Undo, Check };
+enum class CliCommand { None, Execute, Delete, Undo, Check, Settle };
 
 enum class CliParse { Run, Help, Version, Usage };
 
@@ -25,6 +25,9 @@ struct CliRequest {
   bool book;                 // --continue
   bool noBackup;             // --no-backup
   unsigned textsGiven;       // CliTextFlag bits of the texts the flags set
+  const char* exportCommand; // settle's --export, or null
+  int exportTimeout;         // settle's --export-timeout, in seconds
+  int maxExports;            // settle's --max-exports
   int fileCount;
   const char** files;        // the file arguments, in order (room for argc)
 };

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "cli/cli_platform.h"
@@ -18,12 +19,16 @@ constexpr int kExitUsage = 2;
 const char kVerifyUsage[] =
     "Usage: foliostamp-cli verify [--fix] FILE.md FILE.pdf\n"
     "       foliostamp-cli verify - FILE.pdf\n"
+    "       foliostamp-cli verify [--fix] --continue CH1.md CH2.md... BOOK.pdf\n"
     "\n"
     "Finds on which sheet of the PDF each page-number line of the Markdown file\n"
-    "landed. Reports every page that runs over more than one sheet, and every\n"
+    "landed. Reports every page that runs over more than one sheet, every\n"
     "number that does not stand on its sheet or whose total is not the PDF's\n"
-    "number of sheets. Settings files and numbering options play no part.\n"
-    "With - the Markdown is read from standard input.\n"
+    "number of sheets, and every annotated heading that reads another page\n"
+    "than the sheet it is printed on. Settings files and numbering options\n"
+    "play no part.\n"
+    "With - the Markdown is read from standard input. With --continue the\n"
+    "files are a book numbered by execute --continue and exported into one PDF.\n"
     "\n"
     "  --fix   rewrite the numbers in the Markdown file (after copying it to its\n"
     "          .bak file) so that they agree with the PDF: each page's number\n"
@@ -60,6 +65,8 @@ bool PrintReportLine(void*, ReportLineKind kind, const char* line) {
 }
 
 int Report(const VerifyRun& run, const char* markdownPath, const char* pdfPath) {
+  // Results go to standard output, errors to standard error: each in turn.
+  fflush(stdout);
   if (run.step == VerifyStep::PdfProblem && run.pdfStatus == PdfStatus::ModuleMissing) {
     PrintUtf8(stderr, "foliostamp-cli verify: the PDF reader (libfoliostamp_pdf.so) beside "
                       "this foliostamp-cli cannot be loaded\n");
@@ -77,7 +84,7 @@ int VerifyStandardInput(const char* pdfPath, VerifyRun* run) {
     Say(stderr, "Error: The Markdown text cannot be read from standard input.\n");
     return kExitDisagree;
   }
-  RunVerify(spool.path, pdfPath, false, run);
+  RunVerify(VerifyInput(spool.path), pdfPath, false, run);
   EndSpool(&spool);
   return Report(*run, kStandardInputName, pdfPath);
 }
@@ -100,13 +107,27 @@ bool RefuseOtherKinds(const char* const* files, int count) {
 
 }  // namespace
 
+JobInput VerifyInput(const char* markdownPath) {
+  JobInput input = {};
+  input.markdownPath = markdownPath;
+  input.tocPageCount = "";
+  input.skipPages = "";
+  input.headerText = "";
+  input.customColor = "";
+  input.fontSizePercent = "";
+  return input;
+}
+
 bool IsVerifyCommand(int argc, const char* const* argv) {
   return argc >= 2 && strcmp(argv[1], "verify") == 0;
 }
 
 int RunVerifyCommand(int argc, const char* const* argv) {
   bool fix = false;
-  const char* files[2] = {nullptr, nullptr};
+  bool book = false;
+  // The Markdown files and then the PDF.
+  const char** files = static_cast<const char**>(calloc(static_cast<size_t>(argc), sizeof(char*)));
+  if (files == nullptr) return UsageError("not enough memory for the arguments");
   int fileCount = 0;
   for (int i = 2; i < argc; ++i) {
     const char* argument = argv[i];
@@ -116,21 +137,25 @@ int RunVerifyCommand(int argc, const char* const* argv) {
     }
     if (strcmp(argument, "--fix") == 0) {
       fix = true;
+    } else if (strcmp(argument, "--continue") == 0) {
+      book = true;
     } else if (argument[0] == '-' && argument[1] != '\0') {
       char reason[160];
       snprintf(reason, sizeof reason, "unknown option '%.100s'", argument);
       return UsageError(reason);
-    } else if (fileCount < 2) {
-      files[fileCount++] = argument;
     } else {
-      return UsageError("give one Markdown file and one PDF file");
+      files[fileCount++] = argument;
     }
   }
-  if (fileCount != 2) return UsageError("give one Markdown file and one PDF file");
-  if (strcmp(files[1], kStandardInput) == 0) {
+  if (!book && fileCount != 2) return UsageError("give one Markdown file and one PDF file");
+  if (book && fileCount < 2) return UsageError("give the book's Markdown files and then its PDF file");
+  const char* pdf = files[fileCount - 1];
+  if (strcmp(pdf, kStandardInput) == 0) {
     return UsageError("the PDF is read from a file, not from standard input (-)");
   }
-  bool fromInput = strcmp(files[0], kStandardInput) == 0;
+  bool fromInput = false;
+  for (int f = 0; f < fileCount - 1; ++f) fromInput = fromInput || strcmp(files[f], kStandardInput) == 0;
+  if (fromInput && book) return UsageError("a book is read from its files, not from standard input (-)");
   if (fromInput && fix) return UsageError("--fix rewrites a file: give its name, not -");
   if (!PdfSupportBuiltIn()) {
     PrintUtf8(stderr, "foliostamp-cli verify: this foliostamp-cli was built without PDF support\n");
@@ -140,10 +165,10 @@ int RunVerifyCommand(int argc, const char* const* argv) {
   static VerifyRun run;
   int exitCode = 0;
   if (fromInput) {
-    exitCode = VerifyStandardInput(files[1], &run);
+    exitCode = VerifyStandardInput(pdf, &run);
   } else {
-    RunVerify(files[0], files[1], fix, &run);
-    exitCode = Report(run, files[0], files[1]);
+    RunVerifyBook(VerifyInput(files[0]), files, fileCount - 1, pdf, fix, &run);
+    exitCode = Report(run, files[run.problemFile], pdf);
   }
   fflush(stdout);
   fflush(stderr);

@@ -3,6 +3,8 @@
 // numbers to agree with the PDF.
 #pragma once
 
+#include "paging/jobs.h"
+
 // True when the command word (the first argument) is "verify".
 bool IsVerifyCommand(int argc, const char* const* argv);
 
@@ -10,3 +12,7 @@ bool IsVerifyCommand(int argc, const char* const* argv);
 // or written, 1 disagreement or a problem with a file, 2 usage error or no
 // PDF support in this build.
 int RunVerifyCommand(int argc, const char* const* argv);
+
+// verify's input for a document: its path; a fix makes the backup as
+// Execute does by default (the settings file plays no part).
+JobInput VerifyInput(const char* markdownPath);

@@ -8,6 +8,7 @@
 #include "commands/job_input.h"
 #include "commands/message_table.h"
 #include "commands/pdf_path.h"
+#include "commands/pdf_watch_win.h"
 #include "commands/report_box.h"
 #include "common/store.h"
 #include "common/wide_text_win.h"
@@ -39,9 +40,6 @@ constexpr size_t kDialogTitleSize = 249;
 // check box clicked while the worker starts up cannot change this job.
 JobKind pendingJob = JobKind::Insert;
 JobInput pendingInput;
-// Written by the worker just before it posts kJobDoneMessage; the window
-// reads it only after that message, or after the worker has ended.
-const char* volatile jobResult = nullptr;
 // Whether a shutdown block reason is in place for the running job.
 bool sessionEndHeld = false;
 // The control that had the focus when a job locked it; it gets it back as
@@ -50,36 +48,41 @@ HWND focusBeforeJob = nullptr;
 
 // The PDF a check job reads: PdfPath, or the one beside the document.
 char pendingPdfPath[kTextSlotSize];
-// Set by a check job that found numbers disagreeing with the PDF that the
-// fix can rewrite; the window asks whether to once the job has ended.
-volatile bool fixWanted = false;
 VerifyRun verifyRun;
 char verifyText[kTextSlotSize];
+
+// The worker's result goes to the window's thread in the message it posts:
+// the text (which stays valid until the next job starts) as its LPARAM, and
+// as its WPARAM what a check found (kNoCheck, or kCheckFound plus the
+// ReportVerdict).
+constexpr WPARAM kNoCheck = 0;
+constexpr WPARAM kCheckFound = 1;
+
+void PostJobEnd(void* window, WPARAM check, const char* text) {
+  PostMessageW(static_cast<HWND>(window), kJobDoneMessage, check, reinterpret_cast<LPARAM>(text));
+}
 
 // A job's result with the line that tells of lines that look like page
 // breaks but are not, after it.
 char jobText[kTextSlotSize];
 
 void ReportJobEnd(void* window, const JobReport& report) {
-  jobResult = report.text;
+  const char* text = report.text;
   char notice[200];
   if (report.outcome == JobOutcome::Done && NearBreakNotice(report, notice, sizeof notice)) {
     snprintf(jobText, sizeof jobText, "%s\r\n%s", report.text, notice);
-    jobResult = jobText;
+    text = jobText;
   }
-  PostMessageW(static_cast<HWND>(window), kJobDoneMessage, 0, 0);
+  PostJobEnd(window, kNoCheck, text);
 }
 
 void RunPdfJob(void* window, bool fix) {
-  RunVerify(pendingInput.markdownPath, pendingPdfPath, fix, &verifyRun);
+  RunVerify(pendingInput, pendingPdfPath, fix, &verifyRun);
   const ReportPaths paths = {pendingInput.markdownPath, pendingPdfPath};
   bool complete = true;
   WriteVerifyReport(verifyRun, paths, verifyText, sizeof verifyText, &complete);
-  // Only a fix that can run is offered: when some number lines are not in
-  // the PDF, --fix would refuse, and the report says to export again.
-  fixWanted = !fix && ReportVerdictOf(verifyRun) == ReportVerdict::Fixable;
-  jobResult = verifyText;
-  PostMessageW(static_cast<HWND>(window), kJobDoneMessage, 0, 0);
+  WPARAM check = fix ? kNoCheck : kCheckFound + static_cast<WPARAM>(ReportVerdictOf(verifyRun));
+  PostJobEnd(window, check, verifyText);
 }
 
 unsigned __stdcall RunJob(void* window) {
@@ -142,7 +145,10 @@ void SelectMarkdownFile(HWND window) {
   wchar_t path[kDialogPathSize] = L"";
   // A path too long for the dialog (an edited settings file) starts it empty.
   Utf8ToWide(TextSlots[kMarkdownPath], path, kDialogPathSize);
-  if (ChooseFile(window, L"*.md\0*.md\0", nullptr, path)) StoreChosenPath(kMarkdownPath, path);
+  if (ChooseFile(window, L"*.md\0*.md\0", nullptr, path)) {
+    StopWatchingPdf(window);
+    StoreChosenPath(kMarkdownPath, path);
+  }
 }
 
 // Starts in the document's folder, where the editor exports its PDF.
@@ -157,6 +163,7 @@ void SelectPdfFile(HWND window) {
   }
   wchar_t path[kDialogPathSize] = L"";
   if (ChooseFile(window, L"*.pdf\0*.pdf\0", folder[0] != L'\0' ? folder : nullptr, path)) {
+    StopWatchingPdf(window);
     StoreChosenPath(kPdfPath, path);
   }
 }
@@ -256,13 +263,51 @@ const wchar_t* FixQuestionText(const char* report) {
 
 // A check that found disagreeing numbers asks, with the job's report in
 // view, whether to fix them; Yes starts the fixing job.
-void OfferFix(HWND window) {
-  if (!fixWanted) return;
-  fixWanted = false;
-  int answer = MessageBoxW(window, FixQuestionText(TextSlots[kResultText]), L"Check PDF",
-                           kRewriteQuestion);
+void OfferFix(HWND window, const char* report) {
+  int answer = MessageBoxW(window, FixQuestionText(report), L"Check PDF", kRewriteQuestion);
   if (answer == IDYES) StartJob(JobKind::FixPdf, window);
   InvalidateRect(window, nullptr, TRUE);
+}
+
+// The result area starts with the line that says the PDF is watched, where
+// it shows however long the report below it is.
+void ShowWatching() {
+  wchar_t wide[256];
+  char notice[768];
+  if (!CodePageToWide(kCaptionCodePage, MessageText(PdfWatchNotice, Settings[kLanguage]), wide, 256) ||
+      !WideToUtf8(wide, notice, sizeof notice)) {
+    return;
+  }
+  char* result = TextSlots[kResultText];
+  size_t noticeLength = strlen(notice);
+  if (strncmp(result, notice, noticeLength) == 0) return;
+  size_t length = strlen(result);
+  size_t separator = length > 0 ? 2 : 0;
+  // A report too long for both keeps its start.
+  if (noticeLength + separator + length >= kTextSlotSize) {
+    length = kTextSlotSize - 1 - noticeLength - separator;
+  }
+  memmove(result + noticeLength + separator, result, length);
+  memcpy(result, notice, noticeLength);
+  memcpy(result + noticeLength, "\r\n", separator);
+  result[noticeLength + separator + length] = '\0';
+}
+
+// After a check: agreement ends the watch; a disagreement starts it (or
+// keeps it) and asks about the fix when one can run; a PDF that cannot be
+// used (the editor may still be writing it) is watched on only when it was.
+void FollowCheck(HWND window, ReportVerdict verdict, const char* report) {
+  switch (verdict) {
+    case ReportVerdict::Agree: StopWatchingPdf(window); return;
+    case ReportVerdict::Fixable:
+    case ReportVerdict::Disagree: WatchPdf(window, pendingPdfPath); break;
+    case ReportVerdict::Problem: break;
+  }
+  if (WatchingPdf(window)) ShowWatching();
+  InvalidateRect(window, nullptr, TRUE);
+  // Only a fix that can run is offered: when some number lines are not in
+  // the PDF, --fix would refuse, and the report says to export again.
+  if (verdict == ReportVerdict::Fixable) OfferFix(window, report);
 }
 
 }  // namespace
@@ -271,7 +316,10 @@ void HandleCommand(HWND window, UINT commandWord) {
   if (HIWORD(commandWord) != 0) return;
   int id = LOWORD(commandWord);
   RunCommand(window, id);
-  if (!KeepsResultText(id)) TextSlots[kResultText][0] = '\0';
+  if (!KeepsResultText(id)) {
+    TextSlots[kResultText][0] = '\0';
+    if (WatchingPdf(window)) ShowWatching();
+  }
   InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -280,8 +328,6 @@ void StartJob(JobKind job, HWND window) {
   TextSlots[kResultText][0] = '\0';
   pendingJob = job;
   pendingInput = TakeJobInput();
-  jobResult = nullptr;
-  fixWanted = false;
   if (TextSlots[kPdfPath][0] != '\0') {
     memcpy(pendingPdfPath, TextSlots[kPdfPath], sizeof pendingPdfPath);
   } else {
@@ -318,9 +364,8 @@ void EnableInputs() {
   focusBeforeJob = nullptr;
 }
 
-LRESULT FinishJob(HWND window) {
+LRESULT FinishJob(HWND window, const char* result) {
   if (JobThread == nullptr) return 0;
-  const char* result = jobResult;
   SetTextSlot(kResultText, result != nullptr ? result : "");
   EnableInputs();
   ReleaseSessionEnd(window);
@@ -328,10 +373,24 @@ LRESULT FinishJob(HWND window) {
   return 0;
 }
 
-LRESULT OnJobDone(HWND window) {
+LRESULT OnJobDone(HWND window, WPARAM check, LPARAM result) {
   if (JobThread == nullptr) return 0;
-  FinishJob(window);
-  OfferFix(window);
+  const char* text = reinterpret_cast<const char*>(result);
+  FinishJob(window, text);
+  if (check >= kCheckFound) {
+    FollowCheck(window, static_cast<ReportVerdict>(check - kCheckFound), text);
+  } else if (WatchingPdf(window)) {
+    ShowWatching();
+  }
+  return 0;
+}
+
+LRESULT OnTimer(HWND window, WPARAM timer) {
+  if (timer != kPdfWatchTimer) return 0;
+  // Not while a job runs, nor while a question or a dialog is open (they
+  // disable the window).
+  if (JobThread != nullptr || !IsWindowEnabled(window)) return 0;
+  if (PdfWrittenAgain(window)) StartJob(JobKind::CheckPdf, window);
   return 0;
 }
 
@@ -374,6 +433,7 @@ void TakeDroppedFiles(HWND window, HDROP drop) {
   // The job reads the paths: they stay as they are until it ends.
   if (JobThread == nullptr) {
     UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    if (count > 0) StopWatchingPdf(window);
     OpenFiles(window, count, DroppedFileAt, drop);
     if (count > 0) TextSlots[kResultText][0] = '\0';
   }
@@ -399,5 +459,11 @@ void WaitForRunningJob(HWND window) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
-  FinishJob(window);
+  // The worker's result is in the message it posted before it ended.
+  MSG done;
+  const char* result = nullptr;
+  if (PeekMessageW(&done, window, kJobDoneMessage, kJobDoneMessage, PM_REMOVE)) {
+    result = reinterpret_cast<const char*>(done.lParam);
+  }
+  FinishJob(window, result);
 }

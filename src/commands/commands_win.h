@@ -3,8 +3,9 @@
 
 #include <windows.h>
 
-// Posted by the worker to the main window as its job ends; the window then
-// shows the result and unlocks the inputs on its own thread.
+// Posted by the worker to the main window as its job ends, with its result
+// as the message's values; the window then shows the result and unlocks the
+// inputs on its own thread.
 constexpr UINT kJobDoneMessage = WM_APP + 1;
 
 // The running worker, or null when no job runs.
@@ -20,13 +21,18 @@ void StartJob(JobKind job, HWND window);
 void DisableInputs();
 void EnableInputs();
 
-// The job-completion message: result into ResultText, inputs unlocked,
-// window repainted.
-LRESULT FinishJob(HWND window);
+// The job's end: its result (null for none) into ResultText, inputs
+// unlocked, window repainted.
+LRESULT FinishJob(HWND window, const char* result);
 
 // kJobDoneMessage: FinishJob, then, after a check that found the numbers
-// disagreeing with the PDF, the question whether to fix them.
-LRESULT OnJobDone(HWND window);
+// disagreeing with the PDF, the watch of that PDF and the question whether
+// to fix them; after agreement the watch ends.
+LRESULT OnJobDone(HWND window, WPARAM check, LPARAM result);
+
+// WM_TIMER: the watched PDF written again is checked again, as Check PDF
+// does, unless a job runs or a question is open.
+LRESULT OnTimer(HWND window, WPARAM timer);
 
 // The i-th of the names a source holds, in buffer (kWidePathSize units) or
 // elsewhere; null for one to leave out.

@@ -10,6 +10,7 @@ struct Message {
 extern const Message ExitConfirmation;
 extern const Message UndoConfirmation;
 extern const Message FixConfirmation;
+extern const Message PdfWatchNotice;
 
 // The message's text for a Language value; anything but 1 reads Japanese.
 const char* MessageText(const Message& message, int32_t language);

@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/store.h"
 #include "paging/in_place.h"
 #include "paging/line_reader.h"
 #include "paging/line_writer.h"
@@ -15,7 +14,7 @@ const char kChanged[] =
     "Error: The file changed while it was being fixed; it was left as it was.\r\n%s\r\n";
 
 void WriteNumberLine(FixJob& job, const LinePiece& line, const NumberLineParts& parts) {
-  if (job.numberLine >= job.scan->numberLineCount) {
+  if (job.numberLine >= job.part.numberTo) {
     job.mismatch = true;
     WriteBytes(job.writer, line.data, line.length);
     return;
@@ -30,7 +29,7 @@ void WriteNumberLine(FixJob& job, const LinePiece& line, const NumberLineParts& 
 }
 
 void WriteHeading(FixJob& job, const LinePiece& line, const HeadingParts& parts) {
-  if (job.heading >= job.scan->headingCount) {
+  if (job.heading >= job.part.headingTo) {
     job.mismatch = true;
     WriteBytes(job.writer, line.data, line.length);
     return;
@@ -69,11 +68,11 @@ bool RewriteNumbersPass(void* context, LineReader* reader, LineWriter* writer) {
   FixJob& job = *static_cast<FixJob*>(context);
   job.writer = writer;
   MarkdownWalk walk;
-  StartWalk(&walk, job.scan->walk.frontMatter);
+  StartWalk(&walk, job.part.frontMatter);
   LinePiece piece;
   ReadStatus status;
   while ((status = ReadPiece(reader, &piece)) == ReadStatus::Piece) RewriteLine(job, &walk, piece);
-  if (job.numberLine != job.scan->numberLineCount || job.heading != job.scan->headingCount) {
+  if (job.numberLine != job.part.numberTo || job.heading != job.part.headingTo) {
     job.mismatch = true;
   }
   return status == ReadStatus::End && !writer->failed && !job.mismatch;
@@ -90,26 +89,35 @@ FixOutcome OutcomeOf(JobOutcome outcome) {
 
 }  // namespace
 
-FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
-                     const Placement& placement, FixJob* fix) {
+FixReport FixNumbers(const JobInput& input, const DocumentScan& scan, const Placement& placement,
+                     FixJob* fix) {
+  ScanPart whole = {0, scan.numberLineCount, 0, scan.headingCount, scan.walk.frontMatter};
+  return FixPartNumbers(input, scan, placement, whole, fix);
+}
+
+FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
+                         const Placement& placement, const ScanPart& part, FixJob* fix) {
   FixJob& job = *fix;
+  const char* markdownPath = input.markdownPath;
   job.scan = &scan;
   job.placement = &placement;
+  job.part = part;
   job.writer = nullptr;
-  job.numberLine = 0;
-  job.heading = 0;
+  job.numberLine = part.numberFrom;
+  job.heading = part.headingFrom;
   job.mismatch = false;
-  // Only the backup settings play a part: the numbers come from the PDF.
-  JobInput input = {};
-  input.markdownPath = markdownPath;
-  input.tocPageCount = "";
-  input.skipPages = "";
-  input.headerText = "";
-  input.customColor = "";
-  input.fontSizePercent = "";
-  input.keepExistingBackup = Settings[kKeepExistingBackup];
+  // Only the backup choices play a part: the numbers come from the PDF.
+  JobInput backupOnly = {};
+  backupOnly.markdownPath = markdownPath;
+  backupOnly.tocPageCount = "";
+  backupOnly.skipPages = "";
+  backupOnly.headerText = "";
+  backupOnly.customColor = "";
+  backupOnly.fontSizePercent = "";
+  backupOnly.keepExistingBackup = input.keepExistingBackup;
+  backupOnly.noBackup = input.noBackup;
   InPlacePass pass = {RewriteNumbersPass, &job, placement.sheetCount};
-  JobReport report = RewriteInPlaceWith(input, pass);
+  JobReport report = RewriteInPlaceWith(backupOnly, pass);
   if (report.outcome == JobOutcome::Failed && job.mismatch) {
     snprintf(job.resultText, sizeof job.resultText, kChanged, markdownPath);
   } else {

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "paging/jobs.h"
 #include "paging/line_writer.h"
 #include "verify/verify.h"
 
@@ -22,11 +23,22 @@ struct FixReport {
   const char* text;
 };
 
+// One file of a book scanned as one document: its number lines and
+// headings in the scan, and its own front matter.
+struct ScanPart {
+  int32_t numberFrom;
+  int32_t numberTo;
+  int32_t headingFrom;
+  int32_t headingTo;
+  FrontMatterSpan frontMatter;
+};
+
 // What a fix holds while it runs: where its pass is in the scan, and its
 // result text.
 struct FixJob {
   const DocumentScan* scan;
   const Placement* placement;
+  ScanPart part;
   LineWriter* writer;
   int32_t numberLine;
   int32_t heading;
@@ -34,11 +46,16 @@ struct FixJob {
   char resultText[1024 + 2 * 1004];
 };
 
-// Copies the file to its backup, then writes its new text with
-// each page-number line showing the sheet it is on and the sheet count,
-// and each annotated heading the sheet found for it. Nothing else changes:
-// no line is added or removed and every other byte stays. Every number line
-// must have been found (placement.numberSheets[i] > 0). The report's text
-// is in job's storage.
-FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
-                     const Placement& placement, FixJob* job);
+// Copies input.markdownPath to its backup as the job's input asks (its
+// keepExistingBackup and noBackup; the numbering options play no part),
+// then writes its new text with each page-number line showing the sheet it
+// is on and the sheet count, and each annotated heading the sheet found for
+// it. Nothing else changes: no line is added or removed and every other
+// byte stays. Every number line must have been found
+// (placement.numberSheets[i] > 0). The report's text is in job's storage.
+FixReport FixNumbers(const JobInput& input, const DocumentScan& scan, const Placement& placement,
+                     FixJob* job);
+
+// FixNumbers for the part of the scan that is input.markdownPath.
+FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
+                         const Placement& placement, const ScanPart& part, FixJob* job);

@@ -58,6 +58,7 @@ void AddHeading(DocumentScan* scan, const LinePiece& line, const HeadingParts& p
   }
   HeadingEntry& entry = scan->headings[scan->headingCount++];
   entry.numberLine = scan->numberLineCount - 1;
+  entry.reads = parts.page;
   entry.keyStart = scan->keys.length;
   char* headingText = scan->buffers->headingText;
   size_t length = HeadingDisplayText(line.data + parts.textStart, parts.textEnd - parts.textStart,
@@ -448,6 +449,29 @@ void FormatBlankSheets(const Finding& f, char* out, size_t outSize) {
            which, firstBlank - 1);
 }
 
+// Each annotated heading whose page's number line was placed, judged by the
+// sheet PlaceHeadings found for it. True when any disagrees.
+bool AddHeadingFindings(const DocumentScan& scan, const Placement& placement, Finding* findings,
+                        int32_t capacity, int32_t* count) {
+  bool disagree = false;
+  for (int32_t j = 0; j < scan.headingCount; ++j) {
+    const HeadingEntry& entry = scan.headings[j];
+    int32_t sheet = placement.headingSheets[j];
+    if (sheet <= 0 || entry.reads == sheet) continue;
+    disagree = true;
+    Finding f = MakeFinding(FindingKind::WrongHeading, 0, 0, sheet, sheet);
+    if (entry.numberLine >= 0) f.firstPage = f.lastPage = scan.numberLines[entry.numberLine].page;
+    f.reads = entry.reads;
+    f.sheetCount = placement.sheetCount;
+    // The key is the printed text and then "...".
+    f.text = scan.keys.data + entry.keyStart;
+    f.textLength = entry.keyLength >= 3 ? entry.keyLength - 3 : 0;
+    while (f.textLength > 0 && f.text[f.textLength - 1] == ' ') f.textLength -= 1;
+    Add(findings, capacity, count, f);
+  }
+  return disagree;
+}
+
 }  // namespace
 
 void StartSheets(SheetSet* sheets, char* buffer, size_t bufferSize, size_t* starts,
@@ -632,6 +656,7 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
           MakeSpill(scan, placement, i, linesTo, e.page, lastPage, sheet, lastSheet));
     }
   }
+  disagree = AddHeadingFindings(scan, placement, findings, capacity, findingCount) || disagree;
   return disagree ? VerifyOutcome::Disagree : VerifyOutcome::Agree;
 }
 
@@ -676,6 +701,11 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
                "Page %d: its number line \"%s\" is on sheet %d and on sheet %d; one may be the "
                "browser's own page number: export the PDF without the browser's header and footer.",
                f.firstPage, numbers + 1, f.firstSheet, f.lastSheet);
+      break;
+    case FindingKind::WrongHeading:
+      snprintf(out, outSize, "Heading \"%.*s\" reads %d but is printed on sheet %d.",
+               static_cast<int>(f.textLength), f.text, f.reads,
+               f.firstSheet);
       break;
   }
 }

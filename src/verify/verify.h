@@ -66,10 +66,12 @@ struct NumberLineEntry {
   size_t keyLength;
 };
 
-// An annotated heading: the number line before it (-1 when none), and the
-// match form of its printed text followed by "..." (empty when it has none).
+// An annotated heading: the number line before it (-1 when none), the page
+// its annotation reads, and the match form of its printed text followed by
+// "..." (empty when it has none).
 struct HeadingEntry {
   int32_t numberLine;
+  int32_t reads;
   size_t keyStart;
   size_t keyLength;
 };
@@ -146,6 +148,7 @@ enum class FindingKind {
   WrongTotal,      // its total says `total`, the PDF has sheetCount sheets
   WrongNumberAndTotal,
   TwoCandidates,   // firstSheet and lastSheet both show the number line of firstPage
+  WrongHeading,    // the heading `text` reads `reads` but is printed on sheet firstSheet
 };
 
 // For a spill, reads and lastReads are the numbers firstPage and lastPage
@@ -164,6 +167,8 @@ struct Finding {
   bool paren;
   int32_t lastReads;
   int32_t blankSheets;
+  const char* text;  // a heading's printed text, in the scan's keys
+  size_t textLength;
 };
 
 enum class VerifyOutcome {
@@ -178,7 +183,9 @@ enum class VerifyOutcome {
 // spills, and one finding per number line that disagrees or stands on two
 // sheets. A total that is
 // wrong is listed once, with the last number line, and again with any line
-// whose total differs from that line's.
+// whose total differs from that line's. Then one per annotated heading that
+// reads another page than the sheet it is printed on (at most headingCount
+// more): a table of contents shows that page to the reader.
 VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placement,
                               Finding* findings, int32_t capacity, int32_t* findingCount);
 

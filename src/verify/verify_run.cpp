@@ -9,7 +9,8 @@ constexpr size_t kSheetTextSize = 48u << 20;
 constexpr int32_t kMaxNumberLines = 20000;
 constexpr int32_t kMaxHeadings = 50000;
 constexpr size_t kKeyTextSize = 8u << 20;
-constexpr int32_t kMaxFindings = 2 * kMaxNumberLines + 1;
+constexpr int32_t kMaxFindings = 2 * kMaxNumberLines + 1 + kMaxHeadings;
+constexpr int32_t kMaxBookFiles = 4096;
 // Lines that may be number lines; more (tables of figures on every sheet)
 // only make verify slower, since it then reads the sheets instead.
 constexpr int32_t kMaxCandidateLines = 1 << 18;
@@ -35,6 +36,7 @@ struct VerifyStorage {
   DocumentScan scan;
   ScanBuffers scanBuffers;
   FixJob fix;
+  ScanPart parts[kMaxBookFiles];
 };
 
 VerifyStorage storage;
@@ -43,13 +45,95 @@ bool TakeSheet(void* context, const char* text, size_t length) {
   return AddSheet(static_cast<SheetSet*>(context), text, length);
 }
 
+// FNV-1a over 32-bit values: one set of numbers told from another.
+uint64_t Mix(uint64_t hash, int32_t value) {
+  uint32_t bits = static_cast<uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) {
+    hash ^= (bits >> shift) & 0xFF;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+
+uint64_t ShownNumbers(const DocumentScan& scan) {
+  uint64_t hash = kHashStart;
+  for (int32_t i = 0; i < scan.numberLineCount; ++i) {
+    hash = Mix(Mix(hash, scan.numberLines[i].reads), scan.numberLines[i].total);
+  }
+  for (int32_t j = 0; j < scan.headingCount; ++j) hash = Mix(hash, scan.headings[j].reads);
+  return hash;
+}
+
+uint64_t SheetNumbers(const DocumentScan& scan, const Placement& placement) {
+  uint64_t hash = kHashStart;
+  for (int32_t i = 0; i < scan.numberLineCount; ++i) {
+    hash = Mix(Mix(hash, placement.numberSheets[i]), placement.sheetCount);
+  }
+  for (int32_t j = 0; j < scan.headingCount; ++j) hash = Mix(hash, placement.headingSheets[j]);
+  return hash;
+}
+
+// Each file as a part of one scan; a file after the first starts a page.
+bool ScanBook(VerifyStorage& v, const char* const* paths, int32_t count, VerifyRun* run) {
+  DocumentScan& scan = v.scan;
+  StartScan(&scan, &v.scanBuffers, v.numberLines, kMaxNumberLines, v.headings, kMaxHeadings,
+            v.keyText, kKeyTextSize);
+  if (count > kMaxBookFiles) {
+    run->scanStatus = ScanStatus::TooLarge;
+    run->problemFile = 0;
+    return false;
+  }
+  for (int32_t f = 0; f < count; ++f) {
+    ScanPart& part = v.parts[f];
+    if (f > 0) {
+      scan.pageCount += 1;
+      StartWalk(&scan.walk, FrontMatterSpan{0, 0});
+    }
+    part.numberFrom = scan.numberLineCount;
+    part.headingFrom = scan.headingCount;
+    run->scanStatus = ScanMarkdownFile(&scan, paths[f]);
+    if (run->scanStatus != ScanStatus::Ok) {
+      run->problemFile = f;
+      return false;
+    }
+    part.numberTo = scan.numberLineCount;
+    part.headingTo = scan.headingCount;
+    part.frontMatter = scan.walk.frontMatter;
+  }
+  return true;
+}
+
+// Every file rewritten in turn; the first that is not stops the rest.
+FixReport FixBook(VerifyStorage& v, const JobInput& input, const char* const* paths, int32_t count,
+                  const Placement& placement) {
+  FixReport report = {FixOutcome::Refused, ""};
+  for (int32_t f = 0; f < count; ++f) {
+    JobInput file = input;
+    file.markdownPath = paths[f];
+    report = FixPartNumbers(file, v.scan, placement, v.parts[f], &v.fix);
+    if (report.outcome != FixOutcome::Written) break;
+  }
+  return report;
+}
+
 }  // namespace
 
-void RunVerify(const char* markdownPath, const char* pdfPath, bool fix, VerifyRun* run) {
+void RunVerify(const JobInput& input, const char* pdfPath, bool fix, VerifyRun* run) {
+  const char* paths[1] = {input.markdownPath};
+  RunVerifyBook(input, paths, 1, pdfPath, fix, run);
+}
+
+void RunVerifyBook(const JobInput& input, const char* const* paths, int32_t count,
+                   const char* pdfPath, bool fix, VerifyRun* run) {
   VerifyStorage& v = storage;
   DocumentScan& scan = v.scan;
   SheetSet& sheets = v.sheets;
   run->findings = v.findings;
+  run->problemFile = 0;
+  run->shownNumbers = 0;
+  run->sheetNumbers = 0;
   run->findingCount = 0;
   run->sheetCount = 0;
   run->scanStatus = ScanStatus::Ok;
@@ -57,10 +141,7 @@ void RunVerify(const char* markdownPath, const char* pdfPath, bool fix, VerifyRu
   run->outcome = VerifyOutcome::NoNumberLines;
   run->fix = FixReport{FixOutcome::Refused, ""};
 
-  StartScan(&scan, &v.scanBuffers, v.numberLines, kMaxNumberLines, v.headings, kMaxHeadings,
-            v.keyText, kKeyTextSize);
-  run->scanStatus = ScanMarkdownFile(&scan, markdownPath);
-  if (run->scanStatus != ScanStatus::Ok) {
+  if (!ScanBook(v, paths, count, run)) {
     run->step = VerifyStep::MarkdownProblem;
     return;
   }
@@ -80,12 +161,14 @@ void RunVerify(const char* markdownPath, const char* pdfPath, bool fix, VerifyRu
                          v.doubtSheets,  nullptr,      &v.lineIndex};
   PlaceLines(scan, sheets, &placement);
   run->outcome = CollectFindings(scan, placement, v.findings, kMaxFindings, &run->findingCount);
+  run->shownNumbers = ShownNumbers(scan);
+  run->sheetNumbers = SheetNumbers(scan, placement);
   run->step = VerifyStep::Compared;
   if (!fix || run->outcome == VerifyOutcome::NoneFound || run->outcome == VerifyOutcome::NumbersHidden) return;
   if (placement.foundCount < scan.numberLineCount) {
     run->step = VerifyStep::FixRefused;
     return;
   }
-  run->fix = FixNumbers(markdownPath, scan, placement, &v.fix);
+  run->fix = FixBook(v, input, paths, count, placement);
   run->step = VerifyStep::FixDone;
 }

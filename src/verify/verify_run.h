@@ -17,6 +17,10 @@ enum class VerifyStep {
   FixDone,          // --fix ran: fix says how it ended
 };
 
+// shownNumbers and sheetNumbers stand for all the numbers the document
+// shows and all that --fix would write (number lines and annotations), so
+// that a caller running rounds can tell one set of numbers from another;
+// they are equal when nothing would change.
 struct VerifyRun {
   VerifyStep step;
   ScanStatus scanStatus;
@@ -26,6 +30,17 @@ struct VerifyRun {
   int32_t findingCount;
   int32_t sheetCount;
   FixReport fix;
+  int32_t problemFile;  // with MarkdownProblem: which of the files (from 0)
+  uint64_t shownNumbers;
+  uint64_t sheetNumbers;
 };
 
-void RunVerify(const char* markdownPath, const char* pdfPath, bool fix, VerifyRun* run);
+// input.markdownPath against the PDF; --fix backs the document up as the
+// input says (keepExistingBackup, noBackup).
+void RunVerify(const JobInput& input, const char* pdfPath, bool fix, VerifyRun* run);
+
+// A book: the files, in order, read as one document with a page break
+// between each and the next (as `execute --continue` numbers them) against
+// one PDF; --fix rewrites each file, with input's backup choices.
+void RunVerifyBook(const JobInput& input, const char* const* paths, int32_t count,
+                   const char* pdfPath, bool fix, VerifyRun* run);

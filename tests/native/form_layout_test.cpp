@@ -306,6 +306,9 @@ TEST(MessageTable, ConfirmationsInBothLanguages) {
   EXPECT_EQ(std::string(MessageText(FixConfirmation, 0)),
             ToShiftJis("PDFに合わせてページ番号を書き換えますか？"));
   EXPECT_STREQ(MessageText(FixConfirmation, 1), "Rewrite the page numbers to match the PDF?");
+  EXPECT_EQ(std::string(MessageText(PdfWatchNotice, 0)),
+            ToShiftJis("PDF を監視しています。エディターからもう一度書き出してください。"));
+  EXPECT_STREQ(MessageText(PdfWatchNotice, 1), "Watching the PDF: export it again from your editor.");
 }
 
 }  // namespace

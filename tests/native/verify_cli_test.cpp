@@ -51,6 +51,11 @@ class VerifyCliTest : public ::testing::Test {
 
 const char kAgree3[] = "The page numbers agree with the PDF's 3 sheets.\n";
 
+// spill.md's last two headings moved on with their pages.
+#define SPILL_HEADINGS \
+  "Heading \"Spilled part\" reads 2 but is printed on sheet 3.\n" \
+  "Heading \"Last part\" reads 3 but is printed on sheet 4.\n"
+
 const char kExportAgain[] =
     "The PDF may be older than the document: export it again from the numbered document.\n";
 
@@ -75,7 +80,7 @@ TEST_F(VerifyCliTest, ReportsAndExitCodes) {
       {{"japanese.md", "japanese.pdf"}, 0, kAgree3, ""},
       {{"spill.md", "spill.pdf"}, 1,
        "Page 2 runs over sheets 2-3.\n"
-       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n",
+       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n" SPILL_HEADINGS,
        ""},
       {{"spill-fixed.md", "spill-fixed.pdf"}, 0,
        "Page 2 runs over sheets 2-3.\nThe page numbers agree with the PDF's 4 sheets.\n", ""},
@@ -83,7 +88,7 @@ TEST_F(VerifyCliTest, ReportsAndExitCodes) {
       {{"water.md", "water.pdf"}, 0, kAgree3, ""},
       // The browser's "file:///... 3/4" on sheet 3 is not page 3's " 3 / 4".
       {{"footer.md", "footer.pdf"}, 1,
-       "Page 2 runs over sheets 2-3.\nPage 3 is on sheet 4 but reads 3.\n", ""},
+       "Page 2 runs over sheets 2-3.\nPage 3 is on sheet 4 but reads 3.\n" SPILL_HEADINGS, ""},
       {{"footer-fixed.md", "footer-fixed.pdf"}, 0,
        "Page 2 runs over sheets 2-3.\nThe page numbers agree with the PDF's 4 sheets.\n", ""},
       // "Writer's notes -- draft" printed as "Writer’s notes – draft".
@@ -227,6 +232,84 @@ TEST_F(VerifyCliTest, FixWritesNothingUnlessEveryNumberLineIsFound) {
   }
 }
 
+// A heading annotation edited by hand is a disagreement although every
+// number line is right, and --fix puts back the sheet it is printed on.
+TEST_F(VerifyCliTest, AnAnnotationEditedByHandDisagrees) {
+  const std::string original = Md("fits.md");
+  std::string edited = original;
+  const std::string annotation = "## Second chapter <span style=\"color: transparent;\"> ...2</span>";
+  ASSERT_NE(edited.find(annotation), std::string::npos);
+  edited.replace(edited.find(annotation) + annotation.size() - 8, 1, "7");
+  WriteFileBytes(folder_.Path("fits.md"), edited);
+  ToolOutcome outcome = Verify({"fits.md", "fits.pdf"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "Heading \"Second chapter\" reads 7 but is printed on sheet 2.\n");
+  outcome = Verify({"--fix", "fits.md", "fits.pdf"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Md("fits.md") == original);
+  EXPECT_EQ(Verify({"fits.md", "fits.pdf"}).out, kAgree3);
+}
+
+// settle with an exporter in a script of the platform's own shell (a .cmd
+// file for cmd.exe on Windows): the first export hands out the PDF where
+// page 2 runs over, the second the one printed after the fix. The names
+// hold a space and Japanese, which the shell receives quoted.
+TEST_F(VerifyCliTest, SettleRunsAnExporterScript) {
+#if defined(_WIN32)
+  const char* script = "export.cmd";
+  // Appending a line end gives the copy a time of its own: copy keeps the
+  // source's, which is older than the export.
+  const char* text =
+      "@echo off\r\n"
+      "if exist round1 (copy /y spill-fixed.pdf %2 >nul) else (echo.>round1& copy /y spill.pdf %2 >nul)\r\n"
+      "echo.>>%2\r\n";
+  const std::string command = "export.cmd {md} {pdf}";
+#else
+  const char* script = "export.sh";
+  const char* text =
+      "if [ -e round1 ]; then cp spill-fixed.pdf \"$2\"; else : >round1; cp spill.pdf \"$2\"; fi\n";
+  const std::string command = "sh export.sh {md} {pdf}";
+#endif
+  WriteFileBytes(folder_.Path(script), text);
+  const std::string original = Md("spill.md");
+  const std::string md = "書類 one.md";
+  WriteFileBytes(folder_.Path(md.c_str()), original);
+  const char* tool = getenv("FOLIOSTAMP_CLI");
+  ASSERT_NE(tool, nullptr);
+  ToolOutcome run = RunTool(tool, folder_.root(),
+                            {"settle", "--no-settings", "--first-page", "--annotate-headings",
+                             "--export", command, md});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "The page numbers agree with the PDF's 4 sheets after 2 exports.\n");
+  EXPECT_NE(run.err.find("export 1: page 2 runs over sheets 2-3; "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; renumbered\nexport 2: page 2 runs over sheets 2-3; the numbers agree\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(Md(md.c_str()) == Md("spill-fixed.md"));
+  EXPECT_TRUE(ReadFileBytes(folder_.Path("書類 one.bak")) == original);
+  EXPECT_TRUE(FileExists(folder_.Path("書類 one.pdf")));
+}
+
+// An export that runs past --export-timeout is stopped, with the shell it
+// ran in, and settle says so; the document holds execute's numbers.
+TEST_F(VerifyCliTest, SettleStopsAnExportThatRunsTooLong) {
+#if defined(_WIN32)
+  const std::string command = "ping -n 30 127.0.0.1 >nul & echo late>late.txt";
+#else
+  const std::string command = "sleep 30; echo late >late.txt";
+#endif
+  const std::string original = Md("spill.md");
+  const char* tool = getenv("FOLIOSTAMP_CLI");
+  ASSERT_NE(tool, nullptr);
+  ToolOutcome run = RunTool(tool, folder_.root(),
+                            {"settle", "--no-settings", "--first-page", "--annotate-headings",
+                             "--export-timeout", "2", "--export", command, "spill.md"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "Error: export 1: the export command took longer than 2 seconds and was stopped.\n");
+  EXPECT_TRUE(Md("spill.md") == original);
+  EXPECT_FALSE(FileExists(folder_.Path("late.txt")));
+}
+
 #ifndef _WIN32
 // `verify - FILE.pdf` through a shell's redirection, as a pipeline runs it.
 TEST_F(VerifyCliTest, MarkdownFromStandardInput) {
@@ -241,7 +324,7 @@ TEST_F(VerifyCliTest, MarkdownFromStandardInput) {
       {"fits.md", "fits.pdf", 0, kAgree3, ""},
       {"spill.md", "spill.pdf", 1,
        "Page 2 runs over sheets 2-3.\n"
-       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n",
+       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n" SPILL_HEADINGS,
        ""},
       {"plain.md", "fits.pdf", 1, "",
        "Error: The Markdown file has no page-number lines (number it with execute first): "

@@ -108,7 +108,9 @@ TEST(VerifyCompare, TableOfDocumentsAndSheetTexts) {
        {"1 / 3\nStart ...1", "2 / 3\nLong.", "Spilled part ...2", "3 / 3\nLast ...3"},
        VerifyOutcome::Disagree,
        "Page 2 runs over sheets 2-3.\n"
-       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n",
+       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n"
+       "Heading \"Spilled part\" reads 2 but is printed on sheet 3.\n"
+       "Heading \"Last\" reads 3 but is printed on sheet 4.\n",
        {1, 2, 4}, {1, 3, 4}},
 
       {"an editor's own n/N in the margin is not a number line with a header",
@@ -142,15 +144,25 @@ TEST(VerifyCompare, TableOfDocumentsAndSheetTexts) {
         "Section ...2", "3 / 3\nEnd ...3"},
        VerifyOutcome::Disagree,
        "Page 2 runs over sheets 2-3.\n"
-       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n",
+       "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\n"
+       "Heading \"Section\" reads 2 but is printed on sheet 3.\n"
+       "Heading \"End\" reads 3 but is printed on sheet 4.\n",
        {2, 4}, {1, 2, 3, 4}},
+
+      {"every number right but an annotation edited by hand",
+       {NumberLine("", 1, 2), Heading("#", "Guide", 1), B, "", NumberLine("", 2, 2),
+        Heading("##", "*Installing* it", 7), "text", Heading("##", "Using it", 2)},
+       {"1 / 2\nGuide ...1", "2 / 2\nInstalling it ...7\ntext\nUsing it ...2"},
+       VerifyOutcome::Disagree, "Heading \"Installing it\" reads 7 but is printed on sheet 2.\n",
+       {1, 2}, {1, 2, 2}},
 
       {"the same heading twice on a page that runs over",
        {NumberLine("", 1, 1), Heading("##", "Example", 1), "text", Heading("##", "Example", 1)},
        {"1 / 1\nExample ...1\ntext", "Example ...1"},
        VerifyOutcome::Disagree,
        "Page 1 is on sheet 1; the PDF has 2 sheets, the total says 1.\n"
-       "Page 1 runs over sheets 1-2.\n",
+       "Page 1 runs over sheets 1-2.\n"
+       "Heading \"Example\" reads 1 but is printed on sheet 2.\n",
        {1}, {1, 2}},
 
       {"a heading not found stays on its page's sheet; one on the next page is not taken",

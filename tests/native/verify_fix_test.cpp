@@ -26,9 +26,15 @@ int32_t numberSheets[16];
 size_t numberEnds[16];
 int32_t headingSheets[16];
 
+// The backup choices a fix takes from its job's input.
+struct BackupChoice {
+  int32_t keepExistingBackup;
+  int32_t noBackup;
+};
+
 // Scans the file, places it on the sheets and fixes it.
 FixReport Fix(const std::string& path, const std::vector<std::string>& sheetTexts,
-              std::string contentAtFix = "") {
+              std::string contentAtFix = "", BackupChoice choice = {0, 0}) {
   static ScanBuffers buffers;
   static FixJob fix;
   DocumentScan scan;
@@ -40,7 +46,11 @@ FixReport Fix(const std::string& path, const std::vector<std::string>& sheetText
   Placement placement = {numberSheets, numberEnds, headingSheets, 0, 0, nullptr, nullptr, nullptr};
   PlaceLines(scan, sheets, &placement);
   if (!contentAtFix.empty()) WriteFileBytes(path, contentAtFix);
-  return FixNumbers(path.c_str(), scan, placement, &fix);
+  JobInput input = {};
+  input.markdownPath = path.c_str();
+  input.keepExistingBackup = choice.keepExistingBackup;
+  input.noBackup = choice.noBackup;
+  return FixNumbers(input, scan, placement, &fix);
 }
 
 std::string Join(const std::vector<std::string>& lines, const char* eol) {
@@ -103,17 +113,16 @@ TEST(VerifyFix, AFileThatChangedSinceItWasReadIsPutBack) {
   EXPECT_EQ(ReadFileBytes(folder.Path("book.bak")), changed);
 }
 
-// --fix runs through the numbering jobs' steps: the setting that keeps an
-// existing backup refuses it, and a document another job holds is busy.
+// --fix runs through the numbering jobs' steps: the input's choice that
+// keeps an existing backup refuses it (the live setting plays no part), and
+// a document another job holds is busy.
 TEST(VerifyFix, TheJobStepsRefuseAsForExecute) {
   TempFolder folder;
   std::string path = folder.Path("book.md");
   std::string text = Join({NumberLine("", 1, 2), kVerifyBreak, "", NumberLine("", 2, 2)}, "\n");
   WriteFileBytes(path, text);
   WriteFileBytes(folder.Path("book.bak"), "older");
-  Settings[kKeepExistingBackup] = 1;
-  FixReport report = Fix(path, {"1 / 2", "", "2 / 2"});
-  Settings[kKeepExistingBackup] = 0;
+  FixReport report = Fix(path, {"1 / 2", "", "2 / 2"}, "", BackupChoice{1, 0});
   EXPECT_EQ(report.outcome, FixOutcome::Refused);
   EXPECT_STREQ(report.text, "There is .bak file.");
 
@@ -126,9 +135,20 @@ TEST(VerifyFix, TheJobStepsRefuseAsForExecute) {
   EXPECT_EQ(ReadFileBytes(path), text);
   EXPECT_EQ(ReadFileBytes(folder.Path("book.bak")), "older");
 
-  // Without them it goes ahead.
-  EXPECT_EQ(Fix(path, {"1 / 3", "", "2 / 3", "3 / 3"}).outcome, FixOutcome::Written);
+  // Without them it goes ahead, whatever the window's setting says now.
+  Settings[kKeepExistingBackup] = 1;
+  report = Fix(path, {"1 / 3", "", "2 / 3", "3 / 3"});
+  Settings[kKeepExistingBackup] = 0;
+  EXPECT_EQ(report.outcome, FixOutcome::Written) << report.text;
   EXPECT_EQ(ReadFileBytes(folder.Path("book.bak")), text);
+
+  // With no backup asked for, the one there stays as it was.
+  WriteFileBytes(path, text);
+  report = Fix(path, {"1 / 2", "", "", "2 / 2"}, "", BackupChoice{0, 1});
+  EXPECT_EQ(report.outcome, FixOutcome::Written) << report.text;
+  EXPECT_EQ(ReadFileBytes(folder.Path("book.bak")), text);
+  EXPECT_EQ(ReadFileBytes(path),
+            Join({NumberLine("", 1, 4), kVerifyBreak, "", NumberLine("", 4, 4)}, "\n"));
 }
 
 #if !defined(_WIN32)

@@ -2,6 +2,7 @@
 // message box that offers the fix, and the files the window opens by drop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@ namespace {
 const int kLockedRows[] = {4, 10, 12, 14, 16, 21, 41, 42, 43, 44, 47, 49};
 const char kFixQuestionJapanese[] = "PDFに合わせてページ番号を書き換えますか？";
 const char kFixQuestionEnglish[] = "Rewrite the page numbers to match the PDF?";
+const char kWatchingJapanese[] = "PDF を監視しています。エディターからもう一度書き出してください。";
+const char kWatchingEnglish[] = "Watching the PDF: export it again from your editor.";
 const char kSpillReport[] =
     "Page 2 runs over sheets 2-3.\r\n"
-    "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.";
+    "Page 3 is on sheet 4 but reads 3; the PDF has 4 sheets, the total says 3.\r\n"
+    "Heading \"Spilled part\" reads 2 but is printed on sheet 3.\r\n"
+    "Heading \"Last part\" reads 3 but is printed on sheet 4.";
 
 class PdfCheckTest : public WindowTest {
  protected:
@@ -45,7 +50,8 @@ class PdfCheckTest : public WindowTest {
 };
 
 // Results with no question: agreement, the files that cannot be used, and
-// numbers the fix could not place.
+// numbers the fix could not place (the PDF is then watched for the export
+// that brings them).
 TEST_F(PdfCheckTest, AgreementAndUnusableFilesShowOnlyTheResult) {
   std::string fits = Copy("fits.md", "fits.md");
   std::string notes = Copy("fits.md", "my.notes.md");
@@ -77,6 +83,7 @@ TEST_F(PdfCheckTest, AgreementAndUnusableFilesShowOnlyTheResult) {
        "Error: The PDF file does not exist: " + Path("lonely.pdf")},
       {"not a PDF", fits, Path("notpdf.pdf"), "Error: Not a PDF file: " + Path("notpdf.pdf")},
       {"disagreeing where no fix can help", edited, Path("fits.pdf"),
+       "Watching the PDF: export it again from your editor.\r\n"
        "Page 3: its number line \"3 / 3\" is not in the PDF.\r\n"
        "The PDF may be older than the document: export it again from the numbered document."},
       {"a missing document", Path("gone.md"), Path("fits.pdf"),
@@ -112,11 +119,12 @@ TEST_F(PdfCheckTest, DisagreeingAnsweredNoChangesNothing) {
     int32_t language;
     const char* question;
     int answer;
+    const char* watching;
   };
   // Enter presses the default button, which is No.
-  const Case kCases[] = {{0, kFixQuestionJapanese, IDNO},
-                         {1, kFixQuestionEnglish, IDNO},
-                         {1, kFixQuestionEnglish, BoxAnswerer::kEnter}};
+  const Case kCases[] = {{0, kFixQuestionJapanese, IDNO, kWatchingJapanese},
+                         {1, kFixQuestionEnglish, IDNO, kWatchingEnglish},
+                         {1, kFixQuestionEnglish, BoxAnswerer::kEnter, kWatchingEnglish}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.language);
     SCOPED_TRACE(c.answer);
@@ -126,10 +134,10 @@ TEST_F(PdfCheckTest, DisagreeingAnsweredNoChangesNothing) {
     ASSERT_TRUE(WaitForJobEnd());
     ASSERT_TRUE(no.Join());
     std::string box = std::string(kSpillReport) + "\n\n" + c.question;
-    box.erase(box.find('\r'), 1);
+    box.erase(std::remove(box.begin(), box.end(), '\r'), box.end());
     EXPECT_EQ(no.text(), box);
     EXPECT_EQ(JobThread, nullptr);
-    EXPECT_EQ(std::string(TextSlots[kResultText]), kSpillReport);
+    EXPECT_EQ(std::string(TextSlots[kResultText]), c.watching + std::string("\r\n") + kSpillReport);
     for (int row : {kCheckPdfRow, kPdfSelectRow, kExecuteRow}) {
       EXPECT_TRUE(IsWindowEnabled(ControlHandles[row])) << row;
     }
@@ -152,7 +160,9 @@ TEST_F(PdfCheckTest, DisagreeingAnsweredYesFixesTheNumbers) {
     ASSERT_TRUE(yes.Join());
   }
   ASSERT_TRUE(WaitForJobEnd());  // the fixing job
-  EXPECT_EQ(std::string(TextSlots[kResultText]), "Page 2 runs over sheets 2-3.\r\nTotal 4 pages.");
+  // The PDF is still watched for the export of the fixed document.
+  EXPECT_EQ(std::string(TextSlots[kResultText]),
+            kWatchingJapanese + std::string("\r\nPage 2 runs over sheets 2-3.\r\nTotal 4 pages."));
   EXPECT_TRUE(ReadFileBytes(Path("book.bak")) == original);
   const std::string book = ReadFileBytes(md);
   for (int sheet : {1, 2, 4}) {
@@ -171,6 +181,71 @@ TEST_F(PdfCheckTest, DisagreeingAnsweredYesFixesTheNumbers) {
   EXPECT_EQ(noBox.Stop(), 0);
   EXPECT_EQ(std::string(TextSlots[kResultText]),
             "Page 2 runs over sheets 2-3.\r\nThe page numbers agree with the PDF's 4 sheets.");
+}
+
+// Pumps messages, the watch's timer among them, until the result area
+// reads want; false after the seconds given.
+bool WaitForResult(const std::string& want, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (JobThread == nullptr && std::string(TextSlots[kResultText]) == want) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    PumpMessages();
+  }
+  return false;
+}
+
+void PumpFor(int seconds) { WaitForResult("\x01 never", seconds); }
+
+// After a disagreement the window watches the PDF: each export written
+// over it is checked without a click, with the question again while the
+// numbers disagree, until they agree; choosing another document ends it.
+TEST_F(PdfCheckTest, TheWatchedPdfIsCheckedAgainWhenExportedAgain) {
+  std::string md = Copy("spill-fixed.md", "guide.md");
+  std::string pdf = Path("guide.pdf");
+  const std::string swing = ReadFileBytes(pdfs_ + "\\swing.pdf");
+  const std::string agreeing = ReadFileBytes(pdfs_ + "\\spill-fixed.pdf");
+  const std::string disagreeing =
+      std::string(kWatchingEnglish) +
+      "\r\nPage 3 is on sheet 3 but reads 4; the PDF has 3 sheets, the total says 4.\r\n"
+      "Heading \"Spilled part\" reads 3 but is printed on sheet 2.\r\n"
+      "Heading \"Last part\" reads 4 but is printed on sheet 3.";
+  const std::string agree = "Page 2 runs over sheets 2-3.\r\nThe page numbers agree with the PDF's 4 sheets.";
+  WriteFileBytes(pdf, swing);
+  const std::string original = ReadFileBytes(md);
+  OpenWith(1, md, "");
+  BoxWatcher no("Check PDF", IDNO);
+  Click(kCheckPdfRow);
+  ASSERT_TRUE(WaitForJobEnd());
+  ASSERT_TRUE(WaitForResult(disagreeing, 5));
+  EXPECT_EQ(no.Stop(), 1);
+
+  // Exported again, still disagreeing: the same question.
+  BoxWatcher again("Check PDF", IDNO);
+  WriteFileBytes(pdf, swing);
+  PumpFor(4);
+  EXPECT_TRUE(WaitForResult(disagreeing, 30));
+  EXPECT_EQ(again.Stop(), 1);
+
+  // Exported again, agreeing: said without a click, and the watch ends.
+  BoxWatcher none("Check PDF", IDNO);
+  WriteFileBytes(pdf, agreeing);
+  EXPECT_TRUE(WaitForResult(agree, 30)) << TextSlots[kResultText];
+  WriteFileBytes(pdf, swing);
+  PumpFor(4);
+  EXPECT_EQ(std::string(TextSlots[kResultText]), agree);
+  EXPECT_EQ(none.Stop(), 0);
+  EXPECT_TRUE(ReadFileBytes(md) == original);
+
+  // Another document chosen ends the watch too.
+  BoxWatcher asked("Check PDF", IDNO);
+  Click(kCheckPdfRow);
+  ASSERT_TRUE(WaitForJobEnd());
+  ASSERT_TRUE(WaitForResult(disagreeing, 5));
+  DropFiles(window_, {Path("other.md")});
+  WriteFileBytes(pdf, agreeing);
+  PumpFor(4);
+  EXPECT_STREQ(TextSlots[kResultText], "");
+  EXPECT_EQ(asked.Stop(), 1);
 }
 
 // A different document forgets the PDF chosen for the one before, unless
