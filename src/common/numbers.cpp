@@ -6,6 +6,8 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
 int32_t ParseLeadingInt32(const char* text, const char** end) {
@@ -53,4 +55,20 @@ size_t FormatDecimal(int32_t value, char* out) {
   if (value < 0) out[length++] = '-';
   while (count > 0) out[length++] = digits[--count];
   return length;
+}
+
+bool ReadDecimalBackward(const char* text, size_t floor, size_t* end, int32_t* value) {
+  size_t p = *end;
+  while (p > floor && IsDigit(text[p - 1]) && *end - p < 10) --p;
+  if (p == *end || (p > floor && IsDigit(text[p - 1]))) return false;
+  int64_t number = 0;
+  for (size_t i = p; i < *end; ++i) number = number * 10 + (text[i] - '0');
+  if (p > floor && text[p - 1] == '-') {
+    --p;
+    number = -number;
+  }
+  if (number > INT32_MAX || number < INT32_MIN) return false;
+  *value = static_cast<int32_t>(number);
+  *end = p;
+  return true;
 }

@@ -5,7 +5,7 @@
 //
 //   Line ends        the document's line ending, from its first line
 //   Markers          page breaks, "[TOC]", blank lines
-//   Number lines     recognising and parsing the lines the jobs write
+//   Number lines     in number_line.h, the one place that composes and reads them
 //   Headings         the heading rule and where an annotation goes
 //   The document     byte order mark, front matter, fenced code, the walk
 //
@@ -18,6 +18,7 @@
 
 #include "paging/line_reader.h"
 #include "paging/markers.h"
+#include "paging/number_line.h"
 
 // ---------------------------------------------------------------------------
 // Line ends.
@@ -57,28 +58,7 @@ bool IsBlankLine(const LinePiece& line);
 bool IsEmptyLine(const LinePiece& line);
 
 // ---------------------------------------------------------------------------
-// Number lines: kNumberDivHead, the position, kNumberSpanHead, the span's
-// style up to "\">", a header and kHeaderSpaces (or neither), " R / T" or
-// " ( R / T )", kNumberDivTail. Only a whole line of that shape is ours: a
-// writer's own centred line stays.
-
-// A line the jobs wrote, to be replaced or taken out: one ParseNumberLine
-// reads.
-bool IsOldNumberLine(const LinePiece& line);
-
-// The numbers sit in [numbersStart, numbersEnd), just before the tail.
-struct NumberLineParts {
-  size_t numbersStart;
-  size_t numbersEnd;
-  int32_t reads;
-  int32_t total;
-  bool paren;
-};
-
-bool ParseNumberLine(const LinePiece& line, NumberLineParts* parts);
-
-// The numbers of a number line in its format; answers the length written.
-size_t FormatNumbers(int32_t reads, int32_t total, bool paren, char* out, size_t outSize);
+// Number lines: composed and read in paging/number_line.h.
 
 // ---------------------------------------------------------------------------
 // Headings: spaces, '#' marks, a space. The annotation is

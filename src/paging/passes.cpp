@@ -29,15 +29,13 @@ void CountLine(const JobState& job, PageCount* count, const LinePiece& line) {
   }
 }
 
-// The head, " %d / %d" or " ( %d / %d )", the tail and the line end.
+// The head, the numbers and the tail, and the line end.
 void WriteNumberLine(JobState& job, int32_t page) {
-  char numbers[96];
-  size_t length = FormatNumbers(page, TotalForNumberLine(job), job.input.formatChoice != 0, numbers,
-                                sizeof numbers);
-  memcpy(numbers + length, kNumberDivTail, sizeof kNumberDivTail - 1);
-  length += sizeof kNumberDivTail - 1;
+  char rest[96];
+  ShownNumbers shown = {page, TotalForNumberLine(job), job.input.formatChoice != 0};
+  size_t length = FormatLineEnd(shown, rest, sizeof rest);
   WriteBytes(&job.writer, job.head->text, job.head->length);
-  WriteBytes(&job.writer, numbers, length);
+  WriteBytes(&job.writer, rest, length);
   WriteText(&job.writer, LineEnding(job));
 }
 

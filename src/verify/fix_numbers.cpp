@@ -33,8 +33,9 @@ void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
     return;
   }
   char numbers[64];
-  FormatNumbers(job.placement->numberSheets[job.numberLine], job.placement->sheetCount,
-                parts.paren, numbers, sizeof numbers);
+  ShownNumbers shown = {job.placement->numberSheets[job.numberLine], job.placement->sheetCount,
+                       parts.paren};
+  FormatNumbers(shown, numbers, sizeof numbers);
   job.numberLine += 1;
   WriteBytes(job.writer, line.data, parts.numbersStart);
   WriteText(job.writer, numbers);

@@ -30,12 +30,12 @@ void AddNumberLine(DocumentScan* scan, const LinePiece& line, const NumberLinePa
   // A header holding "<" and a letter is a tag to the browser, which then
   // prints nothing up to the next ">": maybe not the number either.
   char part[64];
-  int n = parts.paren ? snprintf(part, sizeof part, "( %d / %d )", parts.reads, parts.total)
-                      : snprintf(part, sizeof part, "%d / %d", parts.reads, parts.total);
+  size_t n = FormatNumbers(ShownBy(parts), part, sizeof part);
   char formed[64];
   TextStore printed;
   StartTextStore(&printed, formed, sizeof formed);
-  AppendMatchForm(&printed, part, static_cast<size_t>(n), false);
+  // Its leading space is the head's, not printed text.
+  AppendMatchForm(&printed, part + 1, n - 1, false);
   entry.shown = !scan->keys.overflow && entry.keyLength >= printed.length &&
                 memcmp(scan->keys.data + scan->keys.length - printed.length, printed.data, printed.length) == 0;
 }
@@ -635,7 +635,7 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
       }
       break;
     case FindingKind::NotFound:
-      FormatNumbers(f.reads, f.total, f.paren, numbers, sizeof numbers);
+      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren}, numbers, sizeof numbers);
       snprintf(out, outSize, "Page %d: its number line \"%s\" is not in the PDF.", f.firstPage,
                numbers + 1);
       break;
@@ -653,7 +653,7 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
                f.firstPage, f.firstSheet, f.reads, f.sheetCount, sheetWord, f.total);
       break;
     case FindingKind::TwoCandidates:
-      FormatNumbers(f.reads, f.total, f.paren, numbers, sizeof numbers);
+      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren}, numbers, sizeof numbers);
       snprintf(out, outSize,
                "Page %d: its number line \"%s\" is on sheet %d and on sheet %d; one may be the "
                "browser's own page number: export the PDF without the browser's header and footer.",

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "number_lines.h"
 
 namespace {
 
@@ -452,8 +453,7 @@ TEST_F(CliTest, CheckSaysWhichFilesAreOutOfDate) {
 }
 
 std::string Line(int page, int total, const std::string& eol) {
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\"> " +
-         std::to_string(page) + " / " + std::to_string(total) + "</span></div>" + eol;
+  return ExpectedNumberLine(page, total) + eol;
 }
 
 // Chapters in files, numbered as one book.

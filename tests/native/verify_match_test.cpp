@@ -180,7 +180,7 @@ TEST(VerifyMarkdownLines, NumberLinesInBothFormats) {
     EXPECT_EQ(parts.total, c.total) << c.line;
     EXPECT_EQ(parts.paren, c.paren) << c.line;
     char numbers[64];
-    FormatNumbers(parts.reads, parts.total, parts.paren, numbers, sizeof numbers);
+    FormatNumbers(ShownBy(parts), numbers, sizeof numbers);
     EXPECT_EQ(c.line.substr(parts.numbersStart, parts.numbersEnd - parts.numbersStart), numbers);
   }
 }
