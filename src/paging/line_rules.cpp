@@ -187,11 +187,11 @@ ptrdiff_t FindAnnotation(const LinePiece& line, size_t from) {
   return -1;
 }
 
-size_t FormatAnnotation(int32_t page, char* out) {
+size_t FormatAnnotation(int32_t page, char* out, bool front) {
   size_t length = 0;
   Append(out, &length, kHeadingAnnotation, kAnnotationHeadLength);
   Append(out, &length, kAnnotationDots, sizeof kAnnotationDots - 1);
-  length += FormatDecimal(page, out + length);
+  length += front ? FormatRoman(page, out + length) : FormatDecimal(page, out + length);
   Append(out, &length, kAnnotationClose, sizeof kAnnotationClose - 1);
   return length;
 }
@@ -261,9 +261,15 @@ bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts) {
   p += dots;
   size_t after = p;
   while (after < length && (IsDigit(text[after]) || (after == p && text[after] == '-'))) ++after;
+  parts->front = after == p;
+  if (parts->front) {
+    while (after < length && text[after] >= 'a' && text[after] <= 'x') ++after;
+  }
   if (length - after < close || memcmp(text + after, kAnnotationClose, close) != 0) return false;
   size_t end = after;
-  if (!ReadDecimalBackward(text, p, &end, &parts->page) || end != p) return false;
+  bool read = parts->front ? ReadRomanBackward(text, p, &end, &parts->page)
+                           : ReadDecimalBackward(text, p, &end, &parts->page);
+  if (!read || end != p) return false;
   parts->textStart = static_cast<size_t>(space) + 1;
   parts->textEnd = static_cast<size_t>(annotation);
   parts->pageStart = p;

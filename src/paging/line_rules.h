@@ -70,9 +70,9 @@ ptrdiff_t HeadingSpace(const LinePiece& line);
 // Offset of the first annotation head at or after `from`, or -1.
 ptrdiff_t FindAnnotation(const LinePiece& line, size_t from);
 
-// Writes an annotation for page into out (room for 64 bytes); answers its
-// length.
-size_t FormatAnnotation(int32_t page, char* out);
+// Writes an annotation for page into out (room for 64 bytes), in roman
+// numerals for a page of front matter ("...iii"); answers its length.
+size_t FormatAnnotation(int32_t page, char* out, bool front = false);
 
 // The offset after the "</span>" that closes the annotation starting at
 // `at` in text[0, length), or 0 when it is not closed on the line.
@@ -98,6 +98,7 @@ struct HeadingParts {
   size_t pageStart;
   size_t pageEnd;
   int32_t page;
+  bool front;  // the page is written in roman numerals
 };
 
 bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts);

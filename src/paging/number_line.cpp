@@ -64,9 +64,13 @@ size_t FormatNumbers(const ShownNumbers& shown, char* out, size_t outSize) {
   char numbers[40];
   size_t length = 0;
   Append(numbers, &length, shown.paren ? " ( " : " ", shown.paren ? 3 : 1);
-  length += FormatDecimal(shown.reads, numbers + length);
-  Append(numbers, &length, " / ", 3);
-  length += FormatDecimal(shown.total, numbers + length);
+  if (shown.front) {
+    length += FormatRoman(shown.reads, numbers + length);
+  } else {
+    length += FormatDecimal(shown.reads, numbers + length);
+    Append(numbers, &length, " / ", 3);
+    length += FormatDecimal(shown.total, numbers + length);
+  }
   if (shown.paren) Append(numbers, &length, " )", 2);
   if (outSize == 0) return 0;
   if (length > outSize - 1) length = outSize - 1;
@@ -95,7 +99,7 @@ size_t ComposeNumberLine(const NumberLook& look, const ShownNumbers& shown, char
 }
 
 ShownNumbers ShownBy(const NumberLineParts& parts) {
-  return ShownNumbers{parts.reads, parts.total, parts.paren};
+  return ShownNumbers{parts.reads, parts.total, parts.paren, parts.front};
 }
 
 bool ParseNumberLine(const LinePiece& line, NumberLineParts* parts) {
@@ -114,11 +118,17 @@ bool ParseNumberLine(const LinePiece& line, NumberLineParts* parts) {
   size_t p = end;
   parts->paren = EndsWithAt(text, floor, p, " )");
   if (parts->paren) p -= 2;
-  if (!ReadDecimalBackward(text, floor, &p, &parts->total) || !EndsWithAt(text, floor, p, " / ")) {
-    return false;
+  // " R / T", or a front page's roman numeral alone.
+  parts->front = ReadRomanBackward(text, floor, &p, &parts->reads);
+  if (parts->front) {
+    parts->total = 0;
+  } else {
+    if (!ReadDecimalBackward(text, floor, &p, &parts->total) || !EndsWithAt(text, floor, p, " / ")) {
+      return false;
+    }
+    p -= 3;
+    if (!ReadDecimalBackward(text, floor, &p, &parts->reads)) return false;
   }
-  p -= 3;
-  if (!ReadDecimalBackward(text, floor, &p, &parts->reads)) return false;
   const char* lead = parts->paren ? " ( " : " ";
   if (!EndsWithAt(text, floor, p, lead)) return false;
   p -= strlen(lead);

@@ -7,6 +7,9 @@
 //   "font-size: F%; color:C\">", a header and kHeaderSpaces (or neither),
 //   " R / T" or " ( R / T )", kNumberDivTail
 //
+// A page of front matter shows its number alone, in lower-case roman
+// numerals: " ii" or " ( ii )".
+//
 // Everything before the numbers is the head; it is the same on every page
 // of a job, so it is composed once.
 #pragma once
@@ -30,11 +33,13 @@ struct NumberLook {
 // may be null when outSize is 0).
 size_t ComposeNumberHead(const NumberLook& look, char* out, size_t outSize);
 
-// The numbers a line shows: " R / T", or " ( R / T )" with paren.
+// The numbers a line shows: " R / T", or " ( R / T )" with paren; with
+// front, R alone in roman numerals (total is then 0).
 struct ShownNumbers {
   int32_t reads;
   int32_t total;
   bool paren;
+  bool front;
 };
 
 // The numbers in their format; answers the length written (cut to fit).
@@ -54,8 +59,9 @@ struct NumberLineParts {
   size_t numbersStart;
   size_t numbersEnd;
   int32_t reads;
-  int32_t total;
+  int32_t total;  // 0 on a front-matter line
   bool paren;
+  bool front;
 };
 
 ShownNumbers ShownBy(const NumberLineParts& parts);

@@ -32,7 +32,7 @@ void CountLine(const JobState& job, PageCount* count, const LinePiece& line) {
 // The head, the numbers and the tail, and the line end.
 void WriteNumberLine(JobState& job, int32_t page) {
   char rest[96];
-  ShownNumbers shown = {page, TotalForNumberLine(job), job.input.formatChoice != 0};
+  ShownNumbers shown = {page, TotalForNumberLine(job), job.input.formatChoice != 0, false};
   size_t length = FormatLineEnd(shown, rest, sizeof rest);
   WriteBytes(&job.writer, job.head->text, job.head->length);
   WriteBytes(&job.writer, rest, length);

@@ -34,7 +34,7 @@ void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
   }
   char numbers[64];
   ShownNumbers shown = {job.placement->numberSheets[job.numberLine], job.placement->sheetCount,
-                       parts.paren};
+                       parts.paren, false};
   FormatNumbers(shown, numbers, sizeof numbers);
   job.numberLine += 1;
   WriteBytes(job.writer, line.data, parts.numbersStart);

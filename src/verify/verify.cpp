@@ -635,7 +635,7 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
       }
       break;
     case FindingKind::NotFound:
-      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren}, numbers, sizeof numbers);
+      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren, false}, numbers, sizeof numbers);
       snprintf(out, outSize, "Page %d: its number line \"%s\" is not in the PDF.", f.firstPage,
                numbers + 1);
       break;
@@ -653,7 +653,7 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
                f.firstPage, f.firstSheet, f.reads, f.sheetCount, sheetWord, f.total);
       break;
     case FindingKind::TwoCandidates:
-      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren}, numbers, sizeof numbers);
+      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren, false}, numbers, sizeof numbers);
       snprintf(out, outSize,
                "Page %d: its number line \"%s\" is on sheet %d and on sheet %d; one may be the "
                "browser's own page number: export the PDF without the browser's header and footer.",

@@ -7,10 +7,19 @@
 
 #include "paging/number_line.h"
 
-inline std::string ExpectedNumberLine(int reads, int total, bool paren = false,
-                                      const std::string& header = "") {
+inline std::string ComposedLine(const ShownNumbers& shown, const std::string& header) {
   NumberLook look = {0, 0, "80", "", header.c_str()};
   char line[2048];
-  size_t length = ComposeNumberLine(look, ShownNumbers{reads, total, paren}, line, sizeof line);
+  size_t length = ComposeNumberLine(look, shown, line, sizeof line);
   return std::string(line, length);
+}
+
+inline std::string ExpectedNumberLine(int reads, int total, bool paren = false,
+                                      const std::string& header = "") {
+  return ComposedLine(ShownNumbers{reads, total, paren, false}, header);
+}
+
+// A page of front matter: its number alone, in roman numerals.
+inline std::string ExpectedFrontLine(int reads, bool paren = false, const std::string& header = "") {
+  return ComposedLine(ShownNumbers{reads, 0, paren, true}, header);
 }
