@@ -12,44 +12,44 @@ const char kBookStopped[] =
     "Error: Not numbered, because an earlier file of the book failed.\r\n";
 
 // Checks one document as its rewrite will, and counts its pages from
-// `start`; the page it ends on is then in job.countedEnd. The head is
+// `start`; the page it ends on is then in job.state.countedEnd. The head is
 // chosen by the document's own encoding, as its writing pass chooses it.
-bool CheckBookDocument(const JobInput& input, bool checkOnly, int32_t start) {
+bool CheckBookDocument(PagingJob& job, const JobInput& input, bool checkOnly, int32_t start) {
   NumberingFrame frame = {start, false, 0};
-  StartJob(input, true, frame);
+  BeginPagingJob(job, input, true, frame);
   const char* path = input.markdownPath;
-  if (!DeriveBackupPath(path)) return false;
+  if (!DeriveBackupPath(job, path)) return false;
   if (!checkOnly && input.noBackup == 0 && input.keepExistingBackup != 0 &&
-      FileOpensForReading(job.backupPath)) {
-    SetResult(kBakExists);
+      FileOpensForReading(job.state.backupPath)) {
+    SetResult(job, kBakExists);
     return false;
   }
   HeldFile held;
   FileProblem problem = OpenHeldFile(path, !checkOnly, &held);
   if (problem != FileProblem::None) {
-    RefuseFor(problem, path);
+    RefuseFor(job, problem, path);
     return false;
   }
   if (!checkOnly && RewriteWasStopped(path)) {
     LetGo(&held);
-    SetResult(kStoppedRewrite, path);
+    SetResult(job, kStoppedRewrite, path);
     return false;
   }
   if (!checkOnly && input.noBackup != 0 && held.links > 1) {
     LetGo(&held);
-    SetResult(kLinkedNeedsBackup, path);
+    SetResult(job, kLinkedNeedsBackup, path);
     return false;
   }
-  job.source = held.stream;
-  bool counted = Count();
-  job.source = nullptr;  // the held file's stream, closed with its hold
-  CloseSource();
+  job.state.source = held.stream;
+  bool counted = Count(job);
+  job.state.source = nullptr;  // the held file's stream, closed with its hold
+  CloseSource(job);
   LetGo(&held);
   if (!counted) {
-    SetResult(kReadFailed, path);
+    SetResult(job, kReadFailed, path);
     return false;
   }
-  return SelectHead();
+  return TakeHead(job);
 }
 
 // The book's first pass: every document checked and counted, and the page
@@ -57,20 +57,20 @@ bool CheckBookDocument(const JobInput& input, bool checkOnly, int32_t start) {
 // as a page break does. With ending given, reports each document's refusal
 // (or that another one was refused). Answers whether all are ready, and
 // the book's last page in *total.
-bool CheckBook(const JobInput& input, const char* const* paths, int count, bool checkOnly,
-               JobEnding ending, void* context, int32_t* total) {
+bool CheckBook(PagingJob& job, const JobInput& input, const char* const* paths, int count,
+               bool checkOnly, JobEnding ending, void* context, int32_t* total) {
   bool ready = true;
   int32_t page = 1;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) page = PageAfterBreak(job, page);
+    if (i > 0) page = PageAfterBreak(job.state, page);
     JobInput document = input;
     document.markdownPath = paths[i];
-    bool checked = CheckBookDocument(document, checkOnly, page);
-    if (checked) page = job.countedEnd;
+    bool checked = CheckBookDocument(job, document, checkOnly, page);
+    if (checked) page = job.state.countedEnd;
     ready = ready && checked;
     if (ending == nullptr) continue;
-    if (checked) SetResult(kBookRefused);
-    ending(context, Report(JobOutcome::Refused));
+    if (checked) SetResult(job, kBookRefused);
+    ending(context, Report(job, JobOutcome::Refused));
   }
   *total = page;
   return ready;
@@ -80,33 +80,34 @@ bool CheckBook(const JobInput& input, const char* const* paths, int count, bool 
 
 void NumberBook(const JobInput& input, const char* const* paths, int count, bool checkOnly,
                 JobEnding ending, void* context) {
-  StartJob(input, true, SingleDocument(input));
-  if (!PrepareTexts()) {
-    for (int i = 0; i < count; ++i) ending(context, Report(JobOutcome::Refused));
+  PagingJob& job = PagingJobStorage();
+  BeginPagingJob(job, input, true, SingleDocument(input));
+  if (!PrepareTexts(job)) {
+    for (int i = 0; i < count; ++i) ending(context, Report(job, JobOutcome::Refused));
     return;
   }
   int32_t total = 0;
-  if (!CheckBook(input, paths, count, checkOnly, nullptr, nullptr, &total)) {
+  if (!CheckBook(job, input, paths, count, checkOnly, nullptr, nullptr, &total)) {
     // Once more to tell each document what became of it; only now, so that
     // the reports come in order.
-    CheckBook(input, paths, count, checkOnly, ending, context, &total);
+    CheckBook(job, input, paths, count, checkOnly, ending, context, &total);
     return;
   }
   // Each document starts where the one before it ended, as counted.
   bool stopped = false;
   int32_t start = 1;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) start = PageAfterBreak(job, start);
+    if (i > 0) start = PageAfterBreak(job.state, start);
     if (stopped) {
-      SetResult(kBookStopped);
-      ending(context, Report(JobOutcome::Refused));
+      SetResult(job, kBookStopped);
+      ending(context, Report(job, JobOutcome::Refused));
       continue;
     }
     JobInput document = input;
     document.markdownPath = paths[i];
     NumberingFrame frame = {start, i > 0 || input.numberFirstPage != 0, total};
-    JobReport report =
-        checkOnly ? CheckDocument(document, frame) : RewriteInPlace(document, true, frame);
+    JobReport report = checkOnly ? CheckDocument(job, document, frame)
+                                 : RewriteInPlace(job, document, true, frame);
     start = report.lastPage;
     stopped = !checkOnly && report.outcome != JobOutcome::Done;
     ending(context, report);

@@ -9,22 +9,6 @@
 
 namespace {
 
-// Elsewhere: another file, standard output, or a comparison.
-
-char compareWindow[1 << 20];
-
-// Compares what the pass writes with the source, byte for byte, through a
-// window of the source that moves along with the output.
-struct Comparison {
-  FILE* source;
-  uint64_t size;
-  uint64_t position;  // output offset of the next byte
-  uint64_t windowStart;
-  size_t windowLength;
-  bool differs;
-};
-Comparison comparison;
-
 // Once a difference is found, the rest is only counted: a check reports
 // the document's whole page total either way.
 bool CompareWrite(void* context, const char* data, size_t length) {
@@ -37,13 +21,13 @@ bool CompareWrite(void* context, const char* data, size_t length) {
   while (length > 0) {
     if (c.position < c.windowStart || c.position >= c.windowStart + c.windowLength) {
       uint64_t left = c.size - c.position;
-      c.windowLength = left < sizeof compareWindow ? static_cast<size_t>(left) : sizeof compareWindow;
+      c.windowLength = left < sizeof c.window ? static_cast<size_t>(left) : sizeof c.window;
       c.windowStart = c.position;
-      if (!ReadAt(c.source, c.windowStart, compareWindow, c.windowLength)) return false;
+      if (!ReadAt(c.source, c.windowStart, c.window, c.windowLength)) return false;
     }
     size_t at = static_cast<size_t>(c.position - c.windowStart);
     size_t chunk = c.windowLength - at < length ? c.windowLength - at : length;
-    if (memcmp(compareWindow + at, data, chunk) != 0) {
+    if (memcmp(c.window + at, data, chunk) != 0) {
       c.differs = true;
       return true;
     }
@@ -68,8 +52,7 @@ bool CompareCopy(void* context, const char* data, size_t length, uint64_t source
 
 // The total shown by the number line that stands in the source where the
 // comparison has got to; 0 when there is none.
-int32_t TotalShownInSource() {
-  Comparison& c = comparison;
+int32_t TotalShownInSource(const Comparison& c) {
   char text[kHeadSize + 64];
   uint64_t left = c.position < c.size ? c.size - c.position : 0;
   size_t length = left < sizeof text ? static_cast<size_t>(left) : sizeof text;
@@ -85,7 +68,9 @@ int32_t TotalShownInSource() {
 // ending the job adds, whether it starts with a byte order mark, and
 // whether front matter may follow (it opens it, or is an old number line
 // that may stand above it).
-bool TakeFirstLine(FILE* file, bool* bom, bool* frontMatter) {
+bool TakeFirstLine(PagingJob& job, bool* bom, bool* frontMatter) {
+  FILE* file = job.comparison.source;
+  const uint64_t size = job.comparison.size;
   char block[4096];
   uint64_t at = 0;
   FirstLineEnd end;
@@ -93,15 +78,14 @@ bool TakeFirstLine(FILE* file, bool* bom, bool* frontMatter) {
   *bom = false;
   *frontMatter = false;
   for (;;) {
-    size_t length = comparison.size - at < sizeof block ? static_cast<size_t>(comparison.size - at)
-                                                          : sizeof block;
+    size_t length = size - at < sizeof block ? static_cast<size_t>(size - at) : sizeof block;
     if (length == 0) break;
     if (!ReadAt(file, at, block, length)) return false;
     const char* lf = static_cast<const char*>(memchr(block, '\n', length));
     size_t lineLength = lf != nullptr ? static_cast<size_t>(lf - block) + 1 : length;
     if (at == 0) {
       *bom = StartsWithUtf8Bom(block, length);
-      LinePiece first = {block, lineLength, true, lf != nullptr || length == comparison.size, 0};
+      LinePiece first = {block, lineLength, true, lf != nullptr || length == size, 0};
       // Front matter may also stand below an old number line.
       LinePiece line = AfterByteOrderMark(first);
       *frontMatter = IsFrontMatterOpener(line) || IsOldNumberLine(line);
@@ -110,79 +94,84 @@ bool TakeFirstLine(FILE* file, bool* bom, bool* frontMatter) {
     if (lf != nullptr) break;
     at += length;
   }
-  job.eolStyle = EolStyleOf(end);
+  job.state.eolStyle = EolStyleOf(end);
   return true;
 }
 
-JobReport RunComparison() {
-  const char* path = job.input.markdownPath;
-  if (!OpenSource(path)) return Report(JobOutcome::Refused);
+JobReport RunComparison(PagingJob& job) {
+  JobState& state = job.state;
+  Comparison& comparison = job.comparison;
+  const char* path = state.input.markdownPath;
+  if (!OpenSource(job, path)) return Report(job, JobOutcome::Refused);
   comparison.source = OpenSharedForReading(path);
   int64_t size = comparison.source != nullptr ? OpenFileSize(comparison.source) : -1;
   if (size < 0) {
     if (comparison.source != nullptr) fclose(comparison.source);
-    CloseSource();
-    return Refuse(kReadFailed, path);
+    CloseSource(job);
+    return Refuse(job, kReadFailed, path);
   }
   comparison.size = static_cast<uint64_t>(size);
   comparison.position = 0;
   comparison.windowStart = 0;
   comparison.windowLength = 0;
   comparison.differs = false;
+  state.comparison = &comparison;
   bool bom = false;
   bool frontMatter = false;
-  bool ready = TakeFirstLine(comparison.source, &bom, &frontMatter);
+  bool ready = TakeFirstLine(job, &bom, &frontMatter);
   // Where front matter ends takes the counting pass to know.
-  bool onePass = ready && HeadsAgree() && !frontMatter;
+  bool onePass = ready && HeadsAgree(job.heads) && !frontMatter;
   Utf8Scan scan;
   StartUtf8Scan(&scan);
   if (onePass) {
-    job.head = Utf8Head();
-    job.pageTotal = job.frame.bookTotal;
-    job.totalFromDocument = job.frame.bookTotal == 0;
-    StartReading(&job.reader, job.source, readBuffer, kReadBufferSize, kPieceLimit);
-    job.reader.scan = &scan;
+    state.head = &job.heads.utf8;
+    state.pageTotal = state.frame.bookTotal;
+    state.totalFromDocument = state.frame.bookTotal == 0;
+    StartReading(&state.reader, state.source, job.readBuffer, kReadBufferSize, kPieceLimit);
+    state.reader.scan = &scan;
   } else {
-    ready = ready && Count() && RestartSource();
-    if (ready && !SelectHead()) {
+    ready = ready && Count(job) && RestartSource(job);
+    if (ready && !TakeHead(job)) {
       fclose(comparison.source);
-      CloseSource();
-      return Report(JobOutcome::Refused);
+      CloseSource(job);
+      return Report(job, JobOutcome::Refused);
     }
   }
   ByteSink sink = {CompareWrite, CompareCopy, &comparison};
   // No buffer: every byte reaches the comparison as it is written.
-  StartWriting(&job.writer, sink, writeBuffer, 0);
-  bool compared = ready && RewritePass(job) == PassOutcome::Done;
+  StartWriting(&state.writer, sink, job.writeBuffer, 0);
+  bool compared = ready && RewritePass(state) == PassOutcome::Done;
   fclose(comparison.source);
-  CloseSource();
-  if (!compared) return Refuse(kReadFailed, path);
+  CloseSource(job);
+  if (!compared) return Refuse(job, kReadFailed, path);
   if (onePass) {
-    job.utf8 = bom || Utf8ScanValid(scan);
-    if (job.totalTaken && job.pageTotal != job.lastPage) comparison.differs = true;
-    job.pageTotal = job.frame.bookTotal != 0 ? job.frame.bookTotal : job.lastPage;
+    state.utf8 = bom || Utf8ScanValid(scan);
+    if (state.totalTaken && state.pageTotal != state.lastPage) comparison.differs = true;
+    state.pageTotal = state.frame.bookTotal != 0 ? state.frame.bookTotal : state.lastPage;
   }
-  JobReport report = Done();
+  JobReport report = Done(job);
   report.differs = comparison.differs || comparison.position != comparison.size;
   return report;
 }
 
 }  // namespace
 
-JobReport CheckDocument(const JobInput& input, NumberingFrame frame) {
-  StartJob(input, true, frame);
-  if (!PrepareTexts() || !DeriveBackupPath(input.markdownPath)) return Report(JobOutcome::Refused);
-  return RunComparison();
+JobReport CheckDocument(PagingJob& job, const JobInput& input, NumberingFrame frame) {
+  BeginPagingJob(job, input, true, frame);
+  if (!PrepareTexts(job) || !DeriveBackupPath(job, input.markdownPath)) {
+    return Report(job, JobOutcome::Refused);
+  }
+  return RunComparison(job);
 }
 
 int32_t TotalForNumberLine(JobState& state) {
   if (state.totalFromDocument && !state.totalTaken) {
-    state.pageTotal = TotalShownInSource();
+    state.pageTotal = state.comparison != nullptr ? TotalShownInSource(*state.comparison) : 0;
     state.totalTaken = true;
   }
   return state.pageTotal;
 }
 
 void CheckPageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, CheckDocument(input, SingleDocument(input)));
+  ending(context, CheckDocument(PagingJobStorage(), input, SingleDocument(input)));
 }

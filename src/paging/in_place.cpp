@@ -9,183 +9,184 @@
 
 namespace {
 
-HeldFile document;
-Replacement replacement;
-Replacement backup;
-
 // The backup, copied into a scratch file beside its name; it must be the
 // whole document. It goes on being written to the disk while the passes
 // run, and takes its name (FinishBackup) before the document changes.
-bool StartBackup() {
-  const char* path = job.input.markdownPath;
-  FileProblem problem = BeginReplacement(job.backupPath, ReplaceWay::Rename, &backup);
+bool StartBackup(PagingJob& job) {
+  const char* path = job.state.input.markdownPath;
+  FileProblem problem = BeginReplacement(job.state.backupPath, ReplaceWay::Rename, &job.backup);
   if (problem != FileProblem::None) {
     if (problem == FileProblem::Denied || problem == FileProblem::NotAFile) {
-      RefuseFor(problem, job.backupPath);
+      RefuseFor(job, problem, job.state.backupPath);
     } else {
-      SetResult(kWriteFailed, job.backupPath);
+      SetResult(job, kWriteFailed, job.state.backupPath);
     }
     return false;
   }
   int64_t copied = 0;
-  if (!CopyIntoReplacement(document.stream, &backup, &copied)) {
-    AbandonReplacement(&backup);
-    SetResult(kWriteFailed, job.backupPath);
+  if (!CopyIntoReplacement(job.document.stream, &job.backup, &copied)) {
+    AbandonReplacement(&job.backup);
+    SetResult(job, kWriteFailed, job.state.backupPath);
     return false;
   }
   // Someone else wrote the document meanwhile: it is not what was copied.
-  if (copied != document.size || PathFileSize(path) != document.size) {
-    AbandonReplacement(&backup);
-    SetResult(kBusyCopy, path, job.backupPath);
+  if (copied != job.document.size || PathFileSize(path) != job.document.size) {
+    AbandonReplacement(&job.backup);
+    SetResult(job, kBusyCopy, path, job.state.backupPath);
     return false;
   }
-  StartWriteBack(&backup);
+  StartWriteBack(&job.backup);
   return true;
 }
 
 // The backup flushed and in its place; nothing to do without one.
-bool FinishBackup() {
-  if (backup.stream == nullptr || FinishReplacement(&backup)) return true;
-  SetResult(kWriteFailed, job.backupPath);
+bool FinishBackup(PagingJob& job) {
+  if (job.backup.stream == nullptr || FinishReplacement(&job.backup)) return true;
+  SetResult(job, kWriteFailed, job.state.backupPath);
   return false;
 }
 
 // The backup is taken unless the user chose to have none; a document with
 // several hard links is rewritten in place and always needs one.
-bool BackUpIfAsked() {
-  const char* path = job.input.markdownPath;
-  if (job.input.noBackup != 0) {
-    if (document.links <= 1) return true;
-    SetResult(kLinkedNeedsBackup, path);
+bool BackUpIfAsked(PagingJob& job) {
+  const char* path = job.state.input.markdownPath;
+  if (job.state.input.noBackup != 0) {
+    if (job.document.links <= 1) return true;
+    SetResult(job, kLinkedNeedsBackup, path);
     return false;
   }
-  if (job.input.keepExistingBackup != 0 && FileOpensForReading(job.backupPath)) {
-    SetResult(kBakExists);
+  if (job.state.input.keepExistingBackup != 0 && FileOpensForReading(job.state.backupPath)) {
+    SetResult(job, kBakExists);
     return false;
   }
   // A backup that is the document itself (a link) would be its only copy.
-  if (SameExistingFile(path, job.backupPath)) {
-    SetResult(kBusyCopy, path, job.backupPath);
+  if (SameExistingFile(path, job.state.backupPath)) {
+    SetResult(job, kBusyCopy, path, job.state.backupPath);
     return false;
   }
-  return StartBackup();
+  return StartBackup(job);
 }
 
 // What the passes read: the held document, which stays as it is until its
 // new text replaces it, or the backup when the document is written over.
-bool OpenInPlaceSource() {
-  job.source = replacement.inPlace ? OpenSharedForReading(job.backupPath) : document.stream;
-  if (job.source == nullptr) {
-    SetResult(kReadFailed, job.backupPath);
+bool OpenInPlaceSource(PagingJob& job) {
+  JobState& state = job.state;
+  state.source =
+      job.replacement.inPlace ? OpenSharedForReading(state.backupPath) : job.document.stream;
+  if (job.state.source == nullptr) {
+    SetResult(job, kReadFailed, job.state.backupPath);
     return false;
   }
-  if (Rewind(job.source)) return true;
-  SetResult(kReadFailed, job.input.markdownPath);
+  if (Rewind(job.state.source)) return true;
+  SetResult(job, kReadFailed, job.state.input.markdownPath);
   return false;
 }
 
-void CloseInPlaceSource() {
-  if (job.source == document.stream) job.source = nullptr;
-  CloseSource();
+void CloseInPlaceSource(PagingJob& job) {
+  if (job.state.source == job.document.stream) job.state.source = nullptr;
+  CloseSource(job);
 }
 
-JobReport Stop(JobReport report) {
-  CloseInPlaceSource();
-  AbandonReplacement(&backup);
-  AbandonReplacement(&replacement);
-  LetGo(&document);
+JobReport Stop(PagingJob& job, JobReport report) {
+  CloseInPlaceSource(job);
+  AbandonReplacement(&job.backup);
+  AbandonReplacement(&job.replacement);
+  LetGo(&job.document);
   return report;
 }
 
 // The new text could not be finished. Written in place, the document is
 // put back from its backup; otherwise it never changed.
-JobReport WritingFailed() {
-  const char* path = job.input.markdownPath;
-  CloseInPlaceSource();
-  bool inPlace = replacement.inPlace;
+JobReport WritingFailed(PagingJob& job) {
+  const char* path = job.state.input.markdownPath;
+  CloseInPlaceSource(job);
+  bool inPlace = job.replacement.inPlace;
   // The backup is whole: it takes its name as it would have.
-  FinishBackup();
-  AbandonReplacement(&replacement);
-  LetGo(&document);
+  FinishBackup(job);
+  AbandonReplacement(&job.replacement);
+  LetGo(&job.document);
   if (!inPlace) {
-    SetResult(kLeftAsItWas, path);
+    SetResult(job, kLeftAsItWas, path);
   } else {
-    bool restored = CopyFileReplacing(job.backupPath, path) == CopyOutcome::Copied;
+    bool restored = CopyFileReplacing(job.state.backupPath, path) == CopyOutcome::Copied;
     if (restored) ClearRewriteMark(path);
-    SetResult(restored ? kRestored : kKeptInBackup, path, job.backupPath);
+    SetResult(job, restored ? kRestored : kKeptInBackup, path, job.state.backupPath);
   }
-  return Report(JobOutcome::Failed);
+  return Report(job, JobOutcome::Failed);
 }
 
-bool RunPass(const InPlacePass* pass) {
-  if (pass == nullptr) return RewritePass(job) == PassOutcome::Done;
-  return pass->rewrite(pass->context, &job.reader, &job.writer);
+bool RunPass(PagingJob& job, const InPlacePass* pass) {
+  if (pass == nullptr) return RewritePass(job.state) == PassOutcome::Done;
+  return pass->rewrite(pass->context, &job.state.reader, &job.state.writer);
 }
 
 // With pass null, the numbering jobs' own passes.
-JobReport RunInPlace(const InPlacePass* pass) {
-  const char* path = job.input.markdownPath;
-  backup.stream = nullptr;
-  backup.marked = false;
-  backup.scratch[0] = '\0';
-  replacement.stream = nullptr;
-  replacement.inPlace = false;
-  replacement.marked = false;
-  replacement.scratch[0] = '\0';
-  FileProblem held = OpenHeldFile(path, true, &document);
-  if (held != FileProblem::None) return RefuseFor(held, path);
+JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
+  const char* path = job.state.input.markdownPath;
+  job.backup.stream = nullptr;
+  job.backup.marked = false;
+  job.backup.scratch[0] = '\0';
+  job.replacement.stream = nullptr;
+  job.replacement.inPlace = false;
+  job.replacement.marked = false;
+  job.replacement.scratch[0] = '\0';
+  FileProblem held = OpenHeldFile(path, true, &job.document);
+  if (held != FileProblem::None) return RefuseFor(job, held, path);
   // Its backup is then the only whole copy: nothing may replace it.
-  if (RewriteWasStopped(path)) return Stop(Refuse(kStoppedRewrite, path));
+  if (RewriteWasStopped(path)) return Stop(job, Refuse(job, kStoppedRewrite, path));
   RemoveLeftScratchFiles(path);
-  RemoveLeftScratchFiles(job.backupPath);
-  if (!BackUpIfAsked()) return Stop(Report(JobOutcome::Refused));
+  RemoveLeftScratchFiles(job.state.backupPath);
+  if (!BackUpIfAsked(job)) return Stop(job, Report(job, JobOutcome::Refused));
   // Written in place, the document is read from its backup, which must be
   // on the disk first, and is held by the writing itself.
-  if (document.links > 1) {
-    if (!FinishBackup()) return Stop(Report(JobOutcome::Refused));
-    EndHoldBeforeReplacing(&document);
+  if (job.document.links > 1) {
+    if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
+    EndHoldBeforeReplacing(&job.document);
   }
-  FileProblem begun = BeginReplacement(path, ReplaceWay::InPlaceWhenLinked, &replacement);
-  if (begun != FileProblem::None) return Stop(RefuseFor(begun, path));
-  if (!OpenInPlaceSource()) return Stop(Report(JobOutcome::Refused));
+  FileProblem begun = BeginReplacement(path, ReplaceWay::InPlaceWhenLinked, &job.replacement);
+  if (begun != FileProblem::None) return Stop(job, RefuseFor(job, begun, path));
+  if (!OpenInPlaceSource(job)) return Stop(job, Report(job, JobOutcome::Refused));
   if (pass == nullptr) {
-    if (!Count()) return Stop(Refuse(kReadFailed, path));
-    if (job.inserting && !SelectHead()) return Stop(Report(JobOutcome::Refused));
+    if (!Count(job)) return Stop(job, Refuse(job, kReadFailed, path));
+    if (job.state.inserting && !TakeHead(job)) return Stop(job, Report(job, JobOutcome::Refused));
   } else {
-    job.pageTotal = pass->total;
+    job.state.pageTotal = pass->total;
   }
-  if (!RestartSource()) return WritingFailed();
-  StartWriting(&job.writer, ReplacementSink(&replacement), writeBuffer, kWriteBufferSize);
-  if (!RunPass(pass) || !FlushWriting(&job.writer)) return WritingFailed();
-  CloseInPlaceSource();
-  if (!FinishBackup()) return Stop(Report(JobOutcome::Refused));
-  EndHoldBeforeReplacing(&document);
-  bool finished = FinishReplacement(&replacement);
-  if (!finished) return WritingFailed();
-  LetGo(&document);
-  return Done();
+  if (!RestartSource(job)) return WritingFailed(job);
+  StartWriting(&job.state.writer, ReplacementSink(job, &job.replacement), job.writeBuffer,
+               kWriteBufferSize);
+  if (!RunPass(job, pass) || !FlushWriting(&job.state.writer)) return WritingFailed(job);
+  CloseInPlaceSource(job);
+  if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
+  EndHoldBeforeReplacing(&job.document);
+  bool finished = FinishReplacement(&job.replacement);
+  if (!finished) return WritingFailed(job);
+  LetGo(&job.document);
+  return Done(job);
 }
 
 }  // namespace
 
-JobReport RewriteInPlace(const JobInput& input, bool inserting, NumberingFrame frame) {
-  StartJob(input, inserting, frame);
-  if ((inserting && !PrepareTexts()) || !DeriveBackupPath(input.markdownPath)) {
-    return Report(JobOutcome::Refused);
+JobReport RewriteInPlace(PagingJob& job, const JobInput& input, bool inserting,
+                         NumberingFrame frame) {
+  BeginPagingJob(job, input, inserting, frame);
+  if ((inserting && !PrepareTexts(job)) || !DeriveBackupPath(job, input.markdownPath)) {
+    return Report(job, JobOutcome::Refused);
   }
-  return RunInPlace(nullptr);
+  return RunInPlace(job, nullptr);
 }
 
 JobReport RewriteInPlaceWith(const JobInput& input, const InPlacePass& pass) {
-  StartJob(input, false, SingleDocument(input));
-  if (!DeriveBackupPath(input.markdownPath)) return Report(JobOutcome::Refused);
-  return RunInPlace(&pass);
+  PagingJob& job = PagingJobStorage();
+  BeginPagingJob(job, input, false, SingleDocument(input));
+  if (!DeriveBackupPath(job, input.markdownPath)) return Report(job, JobOutcome::Refused);
+  return RunInPlace(job, &pass);
 }
 
 void InsertPageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, RewriteInPlace(input, true, SingleDocument(input)));
+  ending(context, RewriteInPlace(PagingJobStorage(), input, true, SingleDocument(input)));
 }
 
 void RemovePageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, RewriteInPlace(input, false, SingleDocument(input)));
+  ending(context, RewriteInPlace(PagingJobStorage(), input, false, SingleDocument(input)));
 }

@@ -1,11 +1,15 @@
 // The pieces the rewriting jobs are built from, shared by their files:
 //
+//   job_storage.cpp  the one fixed storage of the jobs, handed to each step
 //   number_head.cpp  the number line's texts checked and composed, the head chosen
 //   job_source.cpp   the job's start, its result, opening what the passes read
 //   in_place.cpp     backup, count, rewrite into the document's place
 //   to_output.cpp    the new text to another file or standard output
 //   check.cpp        comparing the new text with the document
 //   books.cpp        several documents numbered as one
+//
+// One job runs at a time. Its state and its buffers are one PagingJob,
+// passed by reference to every step, so a job allocates nothing.
 #pragma once
 
 #include <stddef.h>
@@ -13,54 +17,103 @@
 
 #include "files/file_ops.h"
 #include "paging/job_steps.h"
+#include "paging/number_head.h"
 
 constexpr size_t kReadBufferSize = 1 << 20;  // more than a piece, so one always fits
 constexpr size_t kWriteBufferSize = 1 << 20;
+constexpr size_t kSpoolBufferSize = 1 << 20;
+constexpr size_t kCompareWindowSize = 1 << 20;
 
-// Fixed storage for the one job that runs at a time.
-extern JobState job;
-extern char readBuffer[kReadBufferSize];
-extern char writeBuffer[kWriteBufferSize];
-extern char resultText[kResultSize];
+// Compares what the pass writes with the source, byte for byte, through a
+// window of the source that moves along with the output.
+struct Comparison {
+  FILE* source;
+  uint64_t size;
+  uint64_t position;  // output offset of the next byte
+  uint64_t windowStart;
+  size_t windowLength;
+  bool differs;
+  char window[kCompareWindowSize];
+};
+
+// A replaced file's new text on its way, asked every few MiB to go on to
+// the disk, so the flush at the end is short.
+struct WriteBack {
+  Replacement* replacement;
+  size_t sinceWriteBack;
+};
+
+struct PagingJob {
+  JobState state;
+  NumberHeads heads;
+  char resultText[kResultSize];
+  char readBuffer[kReadBufferSize];
+  char writeBuffer[kWriteBufferSize];
+  // Standard input goes to its scratch file in blocks of this buffer, not
+  // a write for each line.
+  char spoolBuffer[kSpoolBufferSize];
+  WriteBack writeBack;
+  // Rewriting in place: the held document, its new text and its backup.
+  HeldFile document;
+  Replacement replacement;
+  Replacement backup;
+  // The new text to another file.
+  Replacement output;
+  Comparison comparison;
+};
+
+// Restoring a document from its backup.
+struct UndoJob {
+  char backupPath[kPathBufferSize];
+  char resultText[kResultSize];
+  HeldFile document;
+  HeldFile backup;
+  Replacement replacement;
+};
+
+// --- the storage (job_storage.cpp): what each job is handed as it starts
+PagingJob& PagingJobStorage();
+UndoJob& UndoJobStorage();
 
 // --- the result
-void SetResult(const char* format, const char* first = nullptr, const char* second = nullptr);
-JobReport Report(JobOutcome outcome);
-JobReport Refuse(const char* format, const char* first = nullptr, const char* second = nullptr);
-JobReport Done();
+void SetResult(PagingJob& job, const char* format, const char* first = nullptr,
+               const char* second = nullptr);
+JobReport Report(PagingJob& job, JobOutcome outcome);
+JobReport Refuse(PagingJob& job, const char* format, const char* first = nullptr,
+                 const char* second = nullptr);
+JobReport Done(PagingJob& job);
 // The refusal text for a file that cannot be used, naming path.
-JobReport RefuseFor(FileProblem problem, const char* path);
+JobReport RefuseFor(PagingJob& job, FileProblem problem, const char* path);
 
 // --- the head
 // Checks and composes the number line's texts; false with the refusal set.
-bool PrepareTexts();
-// Picks the head for the document the counting pass has seen.
-bool SelectHead();
-// The head is the same whatever the document's encoding.
-bool HeadsAgree();
-const NumberHead* Utf8Head();
+bool PrepareTexts(PagingJob& job);
+// Picks the head for the document the counting pass has seen; false with
+// the refusal set.
+bool TakeHead(PagingJob& job);
 
 // --- the source
-void StartJob(const JobInput& input, bool inserting, NumberingFrame frame);
+void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, NumberingFrame frame);
 NumberingFrame SingleDocument(const JobInput& input);
-// The backup's name beside the document into job.backupPath, or a refusal.
-bool DeriveBackupPath(const char* markdownPath);
+// The backup's name beside the document into the state's backupPath, or a refusal.
+bool DeriveBackupPath(PagingJob& job, const char* markdownPath);
 // Opens a document to read it as it is; false with the refusal set.
-bool OpenSource(const char* path);
+bool OpenSource(PagingJob& job, const char* path);
 // A file, or standard input kept in a scratch file for the second pass.
-bool OpenPlainSource(const char* path);
-void CloseSource();
+bool OpenPlainSource(PagingJob& job, const char* path);
+void CloseSource(PagingJob& job);
 // The counting pass over the source, and the total the numbers show.
-bool Count();
+bool Count(PagingJob& job);
 // The rewriting pass reads the source again from its first byte.
-bool RestartSource();
+bool RestartSource(PagingJob& job);
 // Writes the new text of a replaced file, pushing it on to the disk as it goes.
-ByteSink ReplacementSink(Replacement* r);
+ByteSink ReplacementSink(PagingJob& job, Replacement* r);
 const char* InputName(const char* path);
 const char* OutputName(const char* path);
 
 // --- in place
-JobReport RewriteInPlace(const JobInput& input, bool inserting, NumberingFrame frame);
+JobReport RewriteInPlace(PagingJob& job, const JobInput& input, bool inserting,
+                         NumberingFrame frame);
 
 // --- check
-JobReport CheckDocument(const JobInput& input, NumberingFrame frame);
+JobReport CheckDocument(PagingJob& job, const JobInput& input, NumberingFrame frame);

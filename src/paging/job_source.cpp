@@ -6,84 +6,95 @@
 #include "paging/job_parts.h"
 #include "paging/result_texts.h"
 
-JobState job;
-char readBuffer[kReadBufferSize];
-char writeBuffer[kWriteBufferSize];
-char resultText[kResultSize];
-
 namespace {
-
-// Standard input goes to its scratch file in blocks of this buffer, not a
-// write for each line.
-char spoolBuffer[1 << 20];
 
 // The new text of a replaced file is asked every few MiB to go on to the
 // disk, so the flush at the end is short.
 constexpr size_t kWriteBackStep = 16u << 20;
-size_t sinceWriteBack;
 
 bool WriteToReplacement(void* context, const char* data, size_t length) {
-  Replacement* r = static_cast<Replacement*>(context);
+  WriteBack& w = *static_cast<WriteBack*>(context);
+  Replacement* r = w.replacement;
   if (fwrite(data, 1, length, r->stream) != length) return false;
-  sinceWriteBack += length;
-  if (sinceWriteBack >= kWriteBackStep) {
+  w.sinceWriteBack += length;
+  if (w.sinceWriteBack >= kWriteBackStep) {
     StartWriteBack(r);
-    sinceWriteBack = 0;
+    w.sinceWriteBack = 0;
   }
   return true;
 }
 
 }  // namespace
 
-void SetResult(const char* format, const char* first, const char* second) {
-  snprintf(resultText, sizeof resultText, format, first, second);
+void SetResult(PagingJob& job, const char* format, const char* first, const char* second) {
+  snprintf(job.resultText, sizeof job.resultText, format, first, second);
 }
 
-JobReport Report(JobOutcome outcome) {
-  JobReport report = {outcome, resultText, job.pageTotal, job.lastPage, job.utf8, false};
+JobReport Report(PagingJob& job, JobOutcome outcome) {
+  const JobState& state = job.state;
+  JobReport report = {outcome, job.resultText, state.pageTotal, state.lastPage, state.utf8, false};
   return report;
 }
 
-JobReport Refuse(const char* format, const char* first, const char* second) {
-  SetResult(format, first, second);
-  return Report(JobOutcome::Refused);
+JobReport Refuse(PagingJob& job, const char* format, const char* first, const char* second) {
+  SetResult(job, format, first, second);
+  return Report(job, JobOutcome::Refused);
 }
 
-JobReport Done() {
-  snprintf(resultText, sizeof resultText, kTotal, job.pageTotal);
-  return Report(JobOutcome::Done);
+JobReport Done(PagingJob& job) {
+  snprintf(job.resultText, sizeof job.resultText, kTotal, job.state.pageTotal);
+  return Report(job, JobOutcome::Done);
 }
 
-JobReport RefuseFor(FileProblem problem, const char* path) {
+JobReport RefuseFor(PagingJob& job, FileProblem problem, const char* path) {
   switch (problem) {
-    case FileProblem::Missing: return Refuse(kMissing, path);
-    case FileProblem::Busy: return Refuse(kBusyOpen, path);
-    case FileProblem::Denied: return Refuse(kDenied, path);
-    case FileProblem::NotAFile: return Refuse(kNotAFile, path);
+    case FileProblem::Missing: return Refuse(job, kMissing, path);
+    case FileProblem::Busy: return Refuse(job, kBusyOpen, path);
+    case FileProblem::Denied: return Refuse(job, kDenied, path);
+    case FileProblem::NotAFile: return Refuse(job, kNotAFile, path);
     case FileProblem::None:
     case FileProblem::Failed: break;
   }
-  return Refuse(kReadFailed, path);
+  return Refuse(job, kReadFailed, path);
 }
 
-void StartJob(const JobInput& input, bool inserting, NumberingFrame frame) {
-  job.input = input;
-  job.inserting = inserting;
-  job.frame = frame;
-  job.tocPages = ReadTocPages(input.tocPageCount);
-  FillSkipTable(input.skipPages, job.skipTable);
-  job.backupPath[0] = '\0';
-  job.head = Utf8Head();
-  job.pageTotal = 0;
-  job.countedEnd = 0;
-  job.lastPage = 0;
-  job.utf8 = false;
-  job.frontMatter = FrontMatterSpan{0, 0};
-  job.totalFromDocument = false;
-  job.totalTaken = false;
-  job.source = nullptr;
-  job.spool = nullptr;
-  resultText[0] = '\0';
+bool PrepareTexts(PagingJob& job) {
+  switch (PrepareHeads(job.state.input, &job.heads)) {
+    case HeadTexts::Ready: return true;
+    case HeadTexts::LineBreak: SetResult(job, kLineBreak); return false;
+    case HeadTexts::TooLong: break;
+  }
+  SetResult(job, kTextTooLong);
+  return false;
+}
+
+bool TakeHead(PagingJob& job) {
+  job.state.head = SelectHead(job.heads, job.state.utf8);
+  if (job.state.head != nullptr) return true;
+  SetResult(job, kTextTooLong);
+  return false;
+}
+
+void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, NumberingFrame frame) {
+  JobState& state = job.state;
+  state.input = input;
+  state.inserting = inserting;
+  state.frame = frame;
+  state.tocPages = ReadTocPages(input.tocPageCount);
+  FillSkipTable(input.skipPages, state.skipTable);
+  state.backupPath[0] = '\0';
+  state.head = &job.heads.utf8;
+  state.pageTotal = 0;
+  state.countedEnd = 0;
+  state.lastPage = 0;
+  state.utf8 = false;
+  state.frontMatter = FrontMatterSpan{0, 0};
+  state.totalFromDocument = false;
+  state.totalTaken = false;
+  state.source = nullptr;
+  state.spool = nullptr;
+  state.comparison = nullptr;
+  job.resultText[0] = '\0';
 }
 
 NumberingFrame SingleDocument(const JobInput& input) {
@@ -91,60 +102,64 @@ NumberingFrame SingleDocument(const JobInput& input) {
   return frame;
 }
 
-bool DeriveBackupPath(const char* markdownPath) {
-  switch (MakeBackupPath(markdownPath, false, job.backupPath, sizeof job.backupPath)) {
+bool DeriveBackupPath(PagingJob& job, const char* markdownPath) {
+  char* backupPath = job.state.backupPath;
+  switch (MakeBackupPath(markdownPath, false, backupPath, sizeof job.state.backupPath)) {
     case BackupName::Made: return true;
-    case BackupName::NoMdFile: SetResult(kNoMdFile); return false;
+    case BackupName::NoMdFile: SetResult(job, kNoMdFile); return false;
     case BackupName::TooLong: break;
   }
-  SetResult(kTooLong);
+  SetResult(job, kTooLong);
   return false;
 }
 
-bool OpenSource(const char* path) {
+bool OpenSource(PagingJob& job, const char* path) {
   HeldFile file;
   FileProblem problem = OpenHeldFile(path, false, &file);
   if (problem != FileProblem::None) {
-    RefuseFor(problem, path);
+    RefuseFor(job, problem, path);
     return false;
   }
-  job.source = file.stream;
+  job.state.source = file.stream;
   return true;
 }
 
-bool OpenPlainSource(const char* path) {
-  if (strcmp(path, "-") != 0) return OpenSource(path);
-  job.source = stdin;
-  job.spool = OpenScratchFile(spoolBuffer, sizeof spoolBuffer);
-  if (job.spool != nullptr) return true;
-  SetResult(kReadFailed, "standard input");
+bool OpenPlainSource(PagingJob& job, const char* path) {
+  if (strcmp(path, "-") != 0) return OpenSource(job, path);
+  job.state.source = stdin;
+  job.state.spool = OpenScratchFile(job.spoolBuffer, sizeof job.spoolBuffer);
+  if (job.state.spool != nullptr) return true;
+  SetResult(job, kReadFailed, "standard input");
   return false;
 }
 
-void CloseSource() {
-  if (job.source != nullptr && job.source != stdin) fclose(job.source);
-  if (job.spool != nullptr) fclose(job.spool);
-  job.source = nullptr;
-  job.spool = nullptr;
+void CloseSource(PagingJob& job) {
+  JobState& state = job.state;
+  if (state.source != nullptr && state.source != stdin) fclose(state.source);
+  if (state.spool != nullptr) fclose(state.spool);
+  state.source = nullptr;
+  state.spool = nullptr;
 }
 
-bool Count() {
-  StartReading(&job.reader, job.source, readBuffer, kReadBufferSize, kPieceLimit);
-  if (!CountPages(job)) return false;
-  job.pageTotal = job.frame.bookTotal != 0 ? job.frame.bookTotal : job.countedEnd;
+bool Count(PagingJob& job) {
+  JobState& state = job.state;
+  StartReading(&state.reader, state.source, job.readBuffer, kReadBufferSize, kPieceLimit);
+  if (!CountPages(state)) return false;
+  state.pageTotal = state.frame.bookTotal != 0 ? state.frame.bookTotal : state.countedEnd;
   return true;
 }
 
-bool RestartSource() {
-  FILE* from = job.spool != nullptr ? job.spool : job.source;
+bool RestartSource(PagingJob& job) {
+  JobState& state = job.state;
+  FILE* from = state.spool != nullptr ? state.spool : state.source;
   if (!Rewind(from)) return false;
-  StartReading(&job.reader, from, readBuffer, kReadBufferSize, kPieceLimit);
+  StartReading(&state.reader, from, job.readBuffer, kReadBufferSize, kPieceLimit);
   return true;
 }
 
-ByteSink ReplacementSink(Replacement* r) {
-  sinceWriteBack = 0;
-  ByteSink sink = {WriteToReplacement, nullptr, r};
+ByteSink ReplacementSink(PagingJob& job, Replacement* r) {
+  job.writeBack = WriteBack{r, 0};
+  ByteSink sink = {WriteToReplacement, nullptr, &job.writeBack};
   return sink;
 }
 

@@ -1,4 +1,4 @@
-// What the rewriting jobs share: the job's fixed storage, the preparation,
+// What the rewriting jobs share: the job's state, the preparation,
 // the counting pass, the rewriting pass and the endings. Private to paging/,
 // but for the line tests, which verify reads lines by too.
 #pragma once
@@ -11,12 +11,12 @@
 #include "paging/line_reader.h"
 #include "paging/line_writer.h"
 #include "paging/line_rules.h"
+#include "paging/number_head.h"
 #include "paging/skip_table.h"
 
 constexpr size_t kPieceLimit = 199999;      // the longest piece a read hands out
 constexpr size_t kPathBufferSize = kJobPathSize;  // 1003 bytes of path and the NUL
 constexpr size_t kResultSize = 32000;
-constexpr size_t kHeadSize = 1004;          // 1003 bytes of a number line's head and the NUL
 
 // Where a document's page numbers start, and what total they show.
 struct NumberingFrame {
@@ -25,14 +25,8 @@ struct NumberingFrame {
   int32_t bookTotal;  // the total to show; 0: the document's own count
 };
 
-// The head of a page-number line (everything before the numbers), for a
-// document in UTF-8 and for one in the system code page. Empty length with
-// fits false: the texts are too long for it.
-struct NumberHead {
-  char text[kHeadSize];
-  size_t length;
-  bool fits;
-};
+// A check's comparison of the new text with the document (check.cpp).
+struct Comparison;
 
 struct JobState {
   JobInput input;
@@ -54,6 +48,10 @@ struct JobState {
   FILE* spool;             // when reading standard input: where it is kept for the second pass
   LineReader reader;
   LineWriter writer;
+  Comparison* comparison;  // while a check compares; null otherwise
+  // A heading rebuilt without its annotation, with the tail that followed
+  // the annotation joined back.
+  char joinedHeading[kPieceLimit];
 };
 
 // The line ending the job adds, by the document's first line.

@@ -1,19 +1,17 @@
 // The number line's head: its texts checked, composed for a UTF-8 document
 // and for one in the system code page, and chosen by the document's
 // encoding.
+#include "paging/number_head.h"
+
+#include <stdio.h>
 #include <string.h>
 
 #include "common/text_encoding.h"
-#include "paging/job_parts.h"
-#include "paging/result_texts.h"
+#include "paging/markers.h"
 
 namespace {
 
-constexpr size_t kTextSize = 32000;  // what a text slot holds
-
-NumberHead utf8Head;
-NumberHead codePageHead;
-char codePageTexts[3][kTextSize];
+constexpr size_t kTextSize = kHeadTextSize;
 
 bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
 
@@ -32,15 +30,14 @@ void ComposeHead(const JobInput& in, const char* font, const char* color, const 
 // ways. A text the head cannot hold in either form is refused at once;
 // one that only fits in the code page's (shorter) form, once the document
 // turns out to be UTF-8.
-bool PrepareTexts() {
-  const JobInput& in = job.input;
+HeadTexts PrepareHeads(const JobInput& in, NumberHeads* heads) {
   bool customColor = in.colorChoice != 0 && in.colorChoice != 1;
   if (HasLineBreak(in.headerText) || HasLineBreak(in.fontSizePercent) ||
       (customColor && HasLineBreak(in.customColor))) {
-    SetResult(kLineBreak);
-    return false;
+    return HeadTexts::LineBreak;
   }
-  ComposeHead(in, in.fontSizePercent, in.customColor, in.headerText, &utf8Head);
+  ComposeHead(in, in.fontSizePercent, in.customColor, in.headerText, &heads->utf8);
+  char (&codePageTexts)[3][kTextSize] = heads->codePageTexts;
   const char* texts[3] = {in.fontSizePercent, in.customColor, in.headerText};
   for (int i = 0; i < 3; ++i) {
     // A text that is not UTF-8 after all goes in as it is.
@@ -48,24 +45,18 @@ bool PrepareTexts() {
       snprintf(codePageTexts[i], kTextSize, "%s", texts[i]);
     }
   }
-  ComposeHead(in, codePageTexts[0], codePageTexts[1], codePageTexts[2], &codePageHead);
-  if (!utf8Head.fits && !codePageHead.fits) {
-    SetResult(kTextTooLong);
-    return false;
-  }
-  return true;
+  ComposeHead(in, codePageTexts[0], codePageTexts[1], codePageTexts[2], &heads->codePage);
+  if (!heads->utf8.fits && !heads->codePage.fits) return HeadTexts::TooLong;
+  return HeadTexts::Ready;
 }
 
-bool SelectHead() {
-  job.head = job.utf8 || SystemCodePageIsUtf8() ? &utf8Head : &codePageHead;
-  if (job.head->fits) return true;
-  SetResult(kTextTooLong);
-  return false;
+const NumberHead* SelectHead(const NumberHeads& heads, bool utf8) {
+  const NumberHead* head = utf8 || SystemCodePageIsUtf8() ? &heads.utf8 : &heads.codePage;
+  return head->fits ? head : nullptr;
 }
 
-bool HeadsAgree() {
-  return utf8Head.fits && codePageHead.fits && utf8Head.length == codePageHead.length &&
-         memcmp(utf8Head.text, codePageHead.text, utf8Head.length) == 0;
+bool HeadsAgree(const NumberHeads& heads) {
+  const NumberHead& a = heads.utf8;
+  const NumberHead& b = heads.codePage;
+  return a.fits && b.fits && a.length == b.length && memcmp(a.text, b.text, a.length) == 0;
 }
-
-const NumberHead* Utf8Head() { return &utf8Head; }

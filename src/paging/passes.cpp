@@ -80,14 +80,11 @@ bool CutLongHeading(JobState& job, LineWriter* writer, const LinePiece& line, si
   return cut.cut;
 }
 
-// A heading whose annotation was taken out, with the tail that followed the
-// annotation joined back.
-char joinedHeading[kPieceLimit];
-
-// Holds what a long heading keeps while it fits a piece, so that a new
-// annotation can take its place in it; once it does not fit, everything
-// goes on to the job's writer.
+// Holds what a long heading keeps in the job's joinedHeading while it fits
+// a piece, so that a new annotation can take its place in it; once it does
+// not fit, everything goes on to the job's writer.
 struct HeadingHold {
+  char* joined;
   size_t length;
   bool spilled;
   LineWriter* spill;
@@ -95,12 +92,12 @@ struct HeadingHold {
 
 bool HoldHeadingBytes(void* context, const char* data, size_t length) {
   HeadingHold& hold = *static_cast<HeadingHold*>(context);
-  if (!hold.spilled && length <= sizeof joinedHeading - hold.length) {
-    memcpy(joinedHeading + hold.length, data, length);
+  if (!hold.spilled && length <= kPieceLimit - hold.length) {
+    memcpy(hold.joined + hold.length, data, length);
     hold.length += length;
     return true;
   }
-  if (!hold.spilled) WriteBytes(hold.spill, joinedHeading, hold.length);
+  if (!hold.spilled) WriteBytes(hold.spill, hold.joined, hold.length);
   hold.spilled = true;
   WriteBytes(hold.spill, data, length);
   return !hold.spill->failed;
@@ -108,11 +105,11 @@ bool HoldHeadingBytes(void* context, const char* data, size_t length) {
 
 // Cuts the first annotation, and all after it, out of a heading whose first
 // piece is not the whole line. True when what it keeps fits a piece: it is
-// then in joinedHeading[0, *length), to be rebuilt with the job's line
+// then in job.joinedHeading[0, *length), to be rebuilt with the job's line
 // ending. Otherwise the line is written and the answer is false, with
 // *read false when a read failed.
 bool TakeLongHeading(JobState& job, const LinePiece& line, size_t space, size_t* length, bool* read) {
-  HeadingHold hold = {0, false, &job.writer};
+  HeadingHold hold = {job.joinedHeading, 0, false, &job.writer};
   LineWriter held;
   StartWriting(&held, ByteSink{HoldHeadingBytes, nullptr, &hold}, nullptr, 0);
   *read = true;
@@ -122,7 +119,7 @@ bool TakeLongHeading(JobState& job, const LinePiece& line, size_t space, size_t*
     *length = hold.length;
     return true;
   }
-  if (!hold.spilled) WriteBytes(&job.writer, joinedHeading, hold.length);
+  if (!hold.spilled) WriteBytes(&job.writer, job.joinedHeading, hold.length);
   // Too long for an annotation: it only gets the job's line ending.
   if (rebuild && *read) WriteText(&job.writer, LineEnding(job));
   return false;
@@ -136,6 +133,7 @@ bool TakeLongHeading(JobState& job, const LinePiece& line, size_t space, size_t*
 // as well. False when a read fails.
 bool RewriteHeading(JobState& job, const LinePiece& line, size_t space, int32_t page,
                     bool inserting) {
+  char* joinedHeading = job.joinedHeading;
   const char* text = joinedHeading;
   size_t textLength = 0;
   if (!line.endsLine) {

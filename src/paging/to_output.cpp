@@ -8,54 +8,52 @@
 
 namespace {
 
-Replacement output;
-
-bool FinishOutput(FILE* file) {
-  bool written = RewritePass(job) == PassOutcome::Done && FlushWriting(&job.writer);
+bool FinishOutput(PagingJob& job, FILE* file) {
+  bool written = RewritePass(job.state) == PassOutcome::Done && FlushWriting(&job.state.writer);
   if (file == stdout) return fflush(stdout) == 0 && written;
-  if (written) return FinishReplacement(&output);
-  AbandonReplacement(&output);
+  if (written) return FinishReplacement(&job.output);
+  AbandonReplacement(&job.output);
   return false;
 }
 
-JobReport RefuseOutput(FileProblem problem, const char* outputPath) {
+JobReport RefuseOutput(PagingJob& job, FileProblem problem, const char* outputPath) {
   if (problem == FileProblem::Denied || problem == FileProblem::NotAFile) {
-    return RefuseFor(problem, outputPath);
+    return RefuseFor(job, problem, outputPath);
   }
-  return Refuse(kWriteFailed, outputPath);
+  return Refuse(job, kWriteFailed, outputPath);
 }
 
-JobReport RunToOutput(const char* outputPath) {
-  const char* source = job.input.markdownPath;
-  if (!OpenPlainSource(source)) return Report(JobOutcome::Refused);
-  if (!Count()) {
-    CloseSource();
-    return Refuse(kReadFailed, InputName(source));
+JobReport RunToOutput(PagingJob& job, const char* outputPath) {
+  const char* source = job.state.input.markdownPath;
+  if (!OpenPlainSource(job, source)) return Report(job, JobOutcome::Refused);
+  if (!Count(job)) {
+    CloseSource(job);
+    return Refuse(job, kReadFailed, InputName(source));
   }
-  if (job.inserting && !SelectHead()) {
-    CloseSource();
-    return Report(JobOutcome::Refused);
+  if (job.state.inserting && !TakeHead(job)) {
+    CloseSource(job);
+    return Report(job, JobOutcome::Refused);
   }
   FILE* stream = stdout;
   if (strcmp(outputPath, "-") != 0) {
     if (strlen(outputPath) > kPathBufferSize - 1) {
-      CloseSource();
-      return Refuse(kTooLong);
+      CloseSource(job);
+      return Refuse(job, kTooLong);
     }
-    FileProblem problem = BeginReplacement(outputPath, ReplaceWay::ThroughOtherKinds, &output);
+    FileProblem problem = BeginReplacement(outputPath, ReplaceWay::ThroughOtherKinds, &job.output);
     if (problem != FileProblem::None) {
-      CloseSource();
-      return RefuseOutput(problem, outputPath);
+      CloseSource(job);
+      return RefuseOutput(job, problem, outputPath);
     }
-    stream = output.stream;
+    stream = job.output.stream;
   }
-  ByteSink sink = stream == stdout ? FileSink(stdout) : ReplacementSink(&output);
-  StartWriting(&job.writer, sink, writeBuffer, kWriteBufferSize);
-  bool written = RestartSource() && FinishOutput(stream);
-  if (!written && stream != stdout) AbandonReplacement(&output);
-  CloseSource();
-  if (!written) return Refuse(kWriteFailed, OutputName(outputPath));
-  return Done();
+  ByteSink sink = stream == stdout ? FileSink(stdout) : ReplacementSink(job, &job.output);
+  StartWriting(&job.state.writer, sink, job.writeBuffer, kWriteBufferSize);
+  bool written = RestartSource(job) && FinishOutput(job, stream);
+  if (!written && stream != stdout) AbandonReplacement(&job.output);
+  CloseSource(job);
+  if (!written) return Refuse(job, kWriteFailed, OutputName(outputPath));
+  return Done(job);
 }
 
 }  // namespace
@@ -63,10 +61,11 @@ JobReport RunToOutput(const char* outputPath) {
 void RewriteToOutput(RewriteKind kind, const JobInput& input, const char* outputPath,
                      JobEnding ending, void* context) {
   bool inserting = kind == RewriteKind::Insert;
-  StartJob(input, inserting, SingleDocument(input));
-  if (inserting && !PrepareTexts()) {
-    ending(context, Report(JobOutcome::Refused));
+  PagingJob& job = PagingJobStorage();
+  BeginPagingJob(job, input, inserting, SingleDocument(input));
+  if (inserting && !PrepareTexts(job)) {
+    ending(context, Report(job, JobOutcome::Refused));
     return;
   }
-  ending(context, RunToOutput(outputPath));
+  ending(context, RunToOutput(job, outputPath));
 }

@@ -5,21 +5,15 @@
 #include <string.h>
 
 #include "files/file_ops.h"
-#include "paging/job_steps.h"
+#include "paging/job_parts.h"
 #include "paging/result_texts.h"
 
 namespace {
 
-char backupPath[kPathBufferSize];
-char resultText[kResultSize];
-HeldFile document;
-HeldFile backup;
-Replacement replacement;
-
 // The document may be missing (Undo brings it back); any other problem
 // with it refuses.
-FileProblem HoldDocument(const char* path) {
-  FileProblem problem = OpenHeldFile(path, true, &document);
+FileProblem HoldDocument(UndoJob& job, const char* path) {
+  FileProblem problem = OpenHeldFile(path, true, &job.document);
   return problem == FileProblem::Missing && FileIsMissing(path) ? FileProblem::None : problem;
 }
 
@@ -33,31 +27,34 @@ const char* RefusalFor(FileProblem problem) {
 }
 
 // The backup's bytes in the document's place; false with the text set.
-bool Restore(const char* markdownPath) {
-  FileProblem problem = OpenHeldFile(backupPath, false, &backup);
+bool Restore(UndoJob& job, const char* markdownPath) {
+  FileProblem problem = OpenHeldFile(job.backupPath, false, &job.backup);
   if (problem == FileProblem::Missing) {
-    snprintf(resultText, sizeof resultText, kNoBakFile);
+    snprintf(job.resultText, sizeof job.resultText, kNoBakFile);
     return false;
   }
   if (problem != FileProblem::None) {
-    snprintf(resultText, sizeof resultText, RefusalFor(problem), backupPath);
+    snprintf(job.resultText, sizeof job.resultText, RefusalFor(problem), job.backupPath);
     return false;
   }
-  if (document.links > 1) EndHoldBeforeReplacing(&document);
-  problem = BeginReplacement(markdownPath, ReplaceWay::InPlaceWhenLinked, &replacement);
+  if (job.document.links > 1) EndHoldBeforeReplacing(&job.document);
+  problem = BeginReplacement(markdownPath, ReplaceWay::InPlaceWhenLinked, &job.replacement);
   if (problem != FileProblem::None) {
-    snprintf(resultText, sizeof resultText, RefusalFor(problem), markdownPath);
-    if (problem == FileProblem::Failed) snprintf(resultText, sizeof resultText, kWriteFailed, markdownPath);
-    LetGo(&backup);
+    snprintf(job.resultText, sizeof job.resultText, RefusalFor(problem), markdownPath);
+    if (problem == FileProblem::Failed) {
+      snprintf(job.resultText, sizeof job.resultText, kWriteFailed, markdownPath);
+    }
+    LetGo(&job.backup);
     return false;
   }
   int64_t copied = 0;
-  bool ok = CopyIntoReplacement(backup.stream, &replacement, &copied) && copied == backup.size;
-  LetGo(&backup);
-  EndHoldBeforeReplacing(&document);
-  if (!ok) AbandonReplacement(&replacement);
-  if (!ok || !FinishReplacement(&replacement)) {
-    snprintf(resultText, sizeof resultText, kWriteFailed, markdownPath);
+  bool ok = CopyIntoReplacement(job.backup.stream, &job.replacement, &copied) &&
+            copied == job.backup.size;
+  LetGo(&job.backup);
+  EndHoldBeforeReplacing(&job.document);
+  if (!ok) AbandonReplacement(&job.replacement);
+  if (!ok || !FinishReplacement(&job.replacement)) {
+    snprintf(job.resultText, sizeof job.resultText, kWriteFailed, markdownPath);
     return false;
   }
   return true;
@@ -66,21 +63,23 @@ bool Restore(const char* markdownPath) {
 }  // namespace
 
 void UndoFromBackup(const JobInput& input, JobEnding ending, void* context) {
+  UndoJob& job = UndoJobStorage();
   const char* markdownPath = input.markdownPath;
-  JobReport report = {JobOutcome::Refused, resultText, 0, 0, false, false};
+  JobReport report = {JobOutcome::Refused, job.resultText, 0, 0, false, false};
   FileProblem problem = FileProblem::None;
-  if (MakeBackupPath(markdownPath, true, backupPath, sizeof backupPath) != BackupName::Made) {
-    snprintf(resultText, sizeof resultText, kTooLong);
-  } else if ((problem = HoldDocument(markdownPath)) != FileProblem::None) {
-    snprintf(resultText, sizeof resultText, RefusalFor(problem), markdownPath);
+  BackupName name = MakeBackupPath(markdownPath, true, job.backupPath, sizeof job.backupPath);
+  if (name != BackupName::Made) {
+    snprintf(job.resultText, sizeof job.resultText, kTooLong);
+  } else if ((problem = HoldDocument(job, markdownPath)) != FileProblem::None) {
+    snprintf(job.resultText, sizeof job.resultText, RefusalFor(problem), markdownPath);
   } else {
     RemoveLeftScratchFiles(markdownPath);
-    if (Restore(markdownPath)) {
+    if (Restore(job, markdownPath)) {
       ClearRewriteMark(markdownPath);  // whole again, whatever stopped before
-      snprintf(resultText, sizeof resultText, kDoneUndo);
+      snprintf(job.resultText, sizeof job.resultText, kDoneUndo);
       report.outcome = JobOutcome::Done;
     }
   }
-  LetGo(&document);
+  LetGo(&job.document);
   ending(context, report);
 }
