@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "common/text_encoding.h"
-#include "paging/markers.h"
+#include "paging/number_line.h"
 
 namespace {
 
