@@ -11,6 +11,7 @@ void ResetStores() {
   SetTextSlot(kCustomColor, "blue");
   SetTextSlot(kTocPageCount, "1");
   SetTextSlot(kFontSizePercent, "80");
+  SetTextSlot(kFrontPages, "0");
 }
 
 bool SetTextSlot(int slot, const char* text) {

@@ -35,6 +35,7 @@ enum TextSlotIndex {
   kTocPageCount = 6,
   kFontSizePercent = 7,
   kPdfPath = 8,
+  kFrontPages = 9,
 };
 
 extern int32_t Settings[kSettingsCount];
@@ -42,7 +43,7 @@ extern char TextSlots[kTextSlotCount][kTextSlotSize];
 
 // Puts both stores back to the values in force before any settings file is
 // read: every integer 0, CustomColor "blue", TocPageCount "1",
-// FontSizePercent "80", every other text empty.
+// FontSizePercent "80", FrontPages "0", every other text empty.
 void ResetStores();
 
 // Copies text into a slot, cutting it at 31999 bytes. Returns false when it

@@ -33,6 +33,7 @@ struct JobState {
   bool inserting;
   NumberingFrame frame;
   int32_t tocPages;
+  int32_t frontPages;  // pages 1 to frontPages are front matter
   int8_t skipTable[kSkipTableSize];
   char backupPath[kPathBufferSize];
   const NumberHead* head;  // the head for this document's encoding
@@ -58,8 +59,15 @@ struct JobState {
 const char* LineEnding(const JobState& job);
 
 // The page after a page break that ends `page`: the skip list leaves the
-// numbers it names out after the page they follow.
+// numbers it names out after the page they follow. Its numbers are the
+// body's, the ones the reader sees; front matter skips nothing.
 int32_t PageAfterBreak(const JobState& job, int32_t page);
+
+// What the number line of `page` shows, with `total` the document's (or
+// book's) last page: a page of front matter its roman numeral; a page of
+// the body its number and the body's total, counted after the front
+// matter.
+ShownNumbers NumbersOfPage(const JobState& job, int32_t page, int32_t total);
 
 // The counting pass over job.source from its start: the page the
 // document ends on (from frame.firstPage), its line ending, whether it is

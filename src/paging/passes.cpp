@@ -32,7 +32,7 @@ void CountLine(const JobState& job, PageCount* count, const LinePiece& line) {
 // The head, the numbers and the tail, and the line end.
 void WriteNumberLine(JobState& job, int32_t page) {
   char rest[96];
-  ShownNumbers shown = {page, TotalForNumberLine(job), job.input.formatChoice != 0, false};
+  ShownNumbers shown = NumbersOfPage(job, page, TotalForNumberLine(job));
   size_t length = FormatLineEnd(shown, rest, sizeof rest);
   WriteBytes(&job.writer, job.head->text, job.head->length);
   WriteBytes(&job.writer, rest, length);
@@ -163,7 +163,11 @@ bool RewriteHeading(JobState& job, const LinePiece& line, size_t space, int32_t 
   const char* ending = LineEnding(job);
   char annotation[64];
   size_t annotationLength = 0;
-  if (inserting && job.input.annotateHeadings != 0) annotationLength = FormatAnnotation(page, annotation);
+  if (inserting && job.input.annotateHeadings != 0) {
+    // What the page's number line shows, so a table of contents shows it too.
+    ShownNumbers shown = NumbersOfPage(job, page, 0);
+    annotationLength = FormatAnnotation(shown.reads, annotation, shown.front);
+  }
   if (textLength + annotationLength + strlen(ending) > kPieceLimit) annotationLength = 0;
   size_t place = annotationLength > 0 ? AnnotationPlace(text, textLength, space) : textLength;
   WriteBytes(&job.writer, text, place);
@@ -223,8 +227,16 @@ PassOutcome PassEnd(const JobState& job, ReadStatus status) {
 const char* LineEnding(const JobState& job) { return LineEndingText(job.eolStyle); }
 
 int32_t PageAfterBreak(const JobState& job, int32_t page) {
-  if (page >= 0 && page < kSkipTableSize) page = SaturatingAdd(page, job.skipTable[page]);
+  int64_t body = int64_t{page} - job.frontPages;
+  if (body >= 0 && body < kSkipTableSize) page = SaturatingAdd(page, job.skipTable[body]);
   return SaturatingAdd(page, 1);
+}
+
+ShownNumbers NumbersOfPage(const JobState& job, int32_t page, int32_t total) {
+  bool paren = job.input.formatChoice != 0;
+  if (page >= 1 && page <= job.frontPages) return ShownNumbers{page, 0, paren, true};
+  return ShownNumbers{SaturatingAdd(page, -int64_t{job.frontPages}),
+                      SaturatingAdd(total, -int64_t{job.frontPages}), paren, false};
 }
 
 bool CountPages(JobState& job) {

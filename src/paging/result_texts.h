@@ -25,4 +25,5 @@ inline constexpr char kLinkedNeedsBackup[] =
 inline constexpr char kStoppedRewrite[] =
     "Error: A job was stopped while it rewrote this file in place, so it may be torn; Undo puts back its text from the backup.\r\n%s\r\n";
 inline constexpr char kTotal[] = "Total %d pages.";
+inline constexpr char kTotalWithFront[] = "Total %d pages (front matter %d, body %d).";
 inline constexpr char kDoneUndo[] = "Done undo.";

@@ -28,6 +28,7 @@ struct JobSettings {
   std::string headerText;
   std::string customColor = "blue";
   std::string fontSizePercent = "80";
+  std::string frontPages = "0";
   int colorChoice = 0;
   int positionChoice = 0;
   int formatChoice = 0;
