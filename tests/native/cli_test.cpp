@@ -133,7 +133,8 @@ TEST_F(CliTest, HelpAndVersion) {
   const std::string help = Run("--help").out;
   for (const char* flag : {"--settings", "--no-settings", "--toc-pages", "--header", "--skip", "--font-size",
                            "--color", "--position", "--format", "--keep-backup", "--first-page",
-                           "--annotate-headings", "--no-backup", "--output", "--continue", "--version"}) {
+                           "--annotate-headings", "--no-backup", "--output", "--continue", "--version",
+                           "--front-pages"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
@@ -155,6 +156,9 @@ TEST_F(CliTest, BadValuesAreRefused) {
       {"--toc-pages", "a whole number from 0",
        {{"0", true}, {"3", true}, {"2147483647", true}, {"abc", false}, {"2x", false}, {"' 2'", false},
         {"-1", false}, {"+2", false}, {"''", false}, {"1.5", false}, {"99999999999999999999", false}}},
+      {"--front-pages", "a whole number from 0 to 3999",
+       {{"0", true}, {"4", true}, {"3999", true}, {"4000", false}, {"-1", false}, {"iv", false},
+        {"''", false}, {"' 2'", false}, {"99999999999999999999", false}}},
       {"--skip", "page numbers from 1 to 9999 separated by commas or spaces",
        {{"3", true}, {"'3, 7'", true}, {"'3 7'", true}, {"3,7,7", true}, {"''", true}, {"9999", true},
         {"3-5", false}, {"1-", false}, {"a,b", false}, {"0", false}, {"10000", false}, {"'3;7'", false},
@@ -483,6 +487,12 @@ TEST_F(CliTest, BooksInSeveralFiles) {
        {"# One\r\n", "# Two\n" + b + "\nz\n", "# Three\r\n"},
        {Line(1, 4, "\r\n") + "\r\n# One\r\n", Line(2, 4, "\n") + "\n# Two\n" + b + "\n\n" + Line(3, 4, "\n") + "\nz\n",
         Line(4, 4, "\r\n") + "\r\n# Three\r\n"}},
+      // The book's first two pages are its front matter; the skip names the
+      // body's first number.
+      {"front matter across files", "--front-pages 2 --skip 1",
+       {"# Cover\n" + b + "\nx\n", "# Two\n", "# Three\n" + b + "\ny\n"},
+       {"# Cover\n" + b + "\n\n" + ExpectedFrontLine(2) + "\n\nx\n", Line(1, 4, "\n") + "\n# Two\n",
+        Line(3, 4, "\n") + "\n# Three\n" + b + "\n\n" + Line(4, 4, "\n") + "\ny\n"}},
       {"an empty file stays empty and counts", "",
        {"# One\n", "", "# Three\n"}, {"# One\n", "", Line(3, 3, "\n") + "\n# Three\n"}},
   };
