@@ -21,6 +21,10 @@
 #   blank-footer  blank printed with the browser's header and footer
 #   spill2-fixed  pages 2 and 3 both run over; after `verify --fix` page 3
 #              is numbered 4
+#   front      three pages of front matter (i, ii, iii) and a body of two
+#              (1 / 2, 2 / 2); the preface, page ii, runs over, so the
+#              contents stand on sheet 4 and the body starts on sheet 5
+#   front-fixed  front after `verify --fix`, exported again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -204,6 +208,19 @@ cp "$out/spill2.md" "$out/spill2-fixed.md"
 (cd "$out" && "$cli" verify --fix spill2-fixed.md spill2.pdf >/dev/null) || true
 rm -f "$out/spill2-fixed.bak"
 export_pdf spill2-fixed
+
+{
+  printf '# Field notes\n\nThe cover.\n\n%s\n\n## Preface\n\n' "$break_line"
+  paragraphs 20
+  printf '%s\n\n## Contents\n\nThe contents.\n\n%s\n\n' "$break_line" "$break_line"
+  printf '## Chapter one\n\nThe body begins.\n\n%s\n\n## Chapter two\n\nThe end.\n' "$break_line"
+} >"$out/front.md"
+number front --front-pages 3
+export_pdf front
+cp "$out/front.md" "$out/front-fixed.md"
+(cd "$out" && "$cli" verify --fix front-fixed.md front.pdf >/dev/null) || true
+rm -f "$out/front-fixed.bak"
+export_pdf front-fixed
 
 qpdf --encrypt secret owner 256 -- "$out/fits.pdf" "$out/encrypted.pdf"
 printf 'This is a text file with a PDF name.\n' >"$out/notpdf.pdf"

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "common/numbers.h"
 #include "common/store.h"
 #include "paging/in_place.h"
 #include "paging/line_reader.h"
@@ -22,6 +23,7 @@ struct FixJob {
   LineWriter* writer;
   int32_t numberLine;
   int32_t heading;
+  int32_t frontSheets;  // the sheets of front matter before the body
   bool mismatch;  // the file holds other lines than were scanned
 };
 FixJob job;
@@ -33,8 +35,14 @@ void WriteNumberLine(const LinePiece& line, const NumberLineParts& parts) {
     return;
   }
   char numbers[64];
-  ShownNumbers shown = {job.placement->numberSheets[job.numberLine], job.placement->sheetCount,
-                       parts.paren, false};
+  // Front matter by sheet (i, ii, ...); the body from 1 after the last
+  // front sheet, its total the sheets after them.
+  int32_t sheet = job.placement->numberSheets[job.numberLine];
+  ShownNumbers shown = {sheet, 0, parts.paren, true};
+  if (!parts.front) {
+    shown = ShownNumbers{sheet - job.frontSheets, job.placement->sheetCount - job.frontSheets,
+                         parts.paren, false};
+  }
   FormatNumbers(shown, numbers, sizeof numbers);
   job.numberLine += 1;
   WriteBytes(job.writer, line.data, parts.numbersStart);
@@ -49,10 +57,13 @@ void WriteHeading(const LinePiece& line, const HeadingParts& parts) {
     return;
   }
   char page[16];
-  int length = snprintf(page, sizeof page, "%d", job.placement->headingSheets[job.heading]);
+  int32_t sheet = job.placement->headingSheets[job.heading];
+  size_t length = sheet < 1 ? FormatDecimal(sheet, page)
+                  : sheet <= job.frontSheets ? FormatRoman(sheet, page)
+                                             : FormatDecimal(sheet - job.frontSheets, page);
   job.heading += 1;
   WriteBytes(job.writer, line.data, parts.pageStart);
-  WriteBytes(job.writer, page, static_cast<size_t>(length));
+  WriteBytes(job.writer, page, length);
   WriteBytes(job.writer, line.data + parts.pageEnd, line.length - parts.pageEnd);
 }
 
@@ -109,6 +120,7 @@ FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
   job.writer = nullptr;
   job.numberLine = 0;
   job.heading = 0;
+  job.frontSheets = FrontSheets(scan, placement);
   job.mismatch = false;
   // Only the backup settings play a part: the numbers come from the PDF.
   JobInput input = {};
@@ -118,6 +130,10 @@ FixReport FixNumbers(const char* markdownPath, const DocumentScan& scan,
   input.headerText = "";
   input.customColor = "";
   input.fontSizePercent = "";
+  // The result names the front matter and the body as Execute's does.
+  char frontPages[16];
+  snprintf(frontPages, sizeof frontPages, "%d", job.frontSheets);
+  input.frontPages = frontPages;
   input.keepExistingBackup = Settings[kKeepExistingBackup];
   InPlacePass pass = {RewriteNumbersPass, nullptr, placement.sheetCount};
   JobReport report = RewriteInPlaceWith(input, pass);
