@@ -53,6 +53,7 @@
 #include "paging/job_steps.h"
 #include "paging/jobs.h"
 #include "paging/line_rules.h"
+#include "paging/skip_table.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ struct Options {
   bool stretch;
   uint8_t stretchLine;
   uint8_t stretchShape;
+  int32_t frontPages;   // pages of front matter, as the jobs read the option
   int executes;         // Executes in a row before Delete
   uint8_t splits[2];    // where a book of the document is cut into files
 };
@@ -184,13 +186,10 @@ void TakeText(uint8_t choice, const char* const* table, int tableSize, const uin
   *size -= length;
 }
 
+// The head's length, by the composer the jobs use.
 size_t HeadLength(const Options& o) {
-  const char* color = o.input.colorChoice == 0 ? "black" : o.input.colorChoice == 1 ? "gray" : o.color;
-  size_t fixed = strlen(kNumberDivHead) + (o.input.positionChoice == 0 ? 6 : 7) + 26 + 9 + 2;
-  // One '%' typed at the end of the font size is the head's own.
-  size_t font = strlen(o.font);
-  if (font > 0 && o.font[font - 1] == '%') --font;
-  return fixed + font + strlen(color) + strlen(o.header) + (o.header[0] != '\0' ? 18 : 0);
+  NumberLook look = {o.input.positionChoice, o.input.colorChoice, o.font, o.color, o.header};
+  return ComposeNumberHead(look, nullptr, 0);
 }
 
 void FillHeader(Options& o, size_t headLength) {
@@ -233,6 +232,10 @@ void TakeOptions(const uint8_t** data, size_t* size) {
     }
   }
   o.stretch = (b[2] & 0xF0) == 0xF0;
+  // Front matter for half the inputs; the bits are shared with the stretch.
+  static const char* const kFrontChoices[] = {"0", "1", "3", "0"};
+  o.input.frontPages = kFrontChoices[(b[6] >> 4) & 3];
+  o.frontPages = ReadFrontPages(o.input.frontPages);
   o.stretchLine = b[6];
   o.stretchShape = b[7];
   o.executes = 1 + (b[8] & 0x7F) % 3;
@@ -674,8 +677,15 @@ void CheckTotals() {
   if (lastReport.lastPage != lastReport.pageTotal) {
     Violation("the writing pass did not end on the page the counting pass counted");
   }
-  char expected[64];
-  snprintf(expected, sizeof expected, "Total %d pages.", lastReport.pageTotal);
+  char expected[96];
+  int32_t total = lastReport.pageTotal;
+  int32_t front = total < options.frontPages ? total : options.frontPages;
+  if (front == 0) {
+    snprintf(expected, sizeof expected, "Total %d pages.", total);
+  } else {
+    snprintf(expected, sizeof expected, "Total %d pages (front matter %d, body %d).", total, front,
+             total - front);
+  }
   if (strcmp(resultText, expected) != 0) Violation("the job did not report its page total");
 }
 
@@ -743,14 +753,24 @@ void CheckWrittenNumberLines(const char* in, size_t inSize, const char* out, siz
     if (!ParseNumberLine(FirstPiece(line), &parts)) {
       LineViolation("a number line that does not parse", line.data, line.length);
     }
-    if (parts.total != total) LineViolation("a number line shows another total", line.data, line.length);
+    // Front matter shows its page alone; the body its number and total
+    // after the front matter.
+    int32_t front = options.frontPages;
+    if (parts.front ? parts.reads > front : parts.reads < 1) {
+      LineViolation("a number line of the front matter in the body's form, or the other way",
+                    line.data, line.length);
+    }
+    int32_t page = parts.front ? parts.reads : parts.reads + front;
+    if (!parts.front && parts.total != total - front) {
+      LineViolation("a number line shows another total", line.data, line.length);
+    }
     if (parts.paren != (options.input.formatChoice != 0)) {
       LineViolation("a number line in the other format", line.data, line.length);
     }
-    if (parts.reads < *shown || parts.reads > total) {
+    if (page < *shown || page > total) {
       LineViolation("a number line's page is out of order or past the total", line.data, line.length);
     }
-    *shown = parts.reads;
+    *shown = page;
   }
   if (written != expected) {
     fprintf(stderr, "\n== %zu number lines written, %zu expected\n", written, expected);

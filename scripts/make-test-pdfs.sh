@@ -28,6 +28,10 @@
 #              break: a page for each break the browser takes
 #   book-spaced  a book as writers write it: breaks spelled with spaces,
 #              a break commented out, a command in <pre>, `[toc]`-free
+#   front      three pages of front matter (i, ii, iii) and a body of two
+#              (1 / 2, 2 / 2); the preface, page ii, runs over, so the
+#              contents stand on sheet 4 and the body starts on sheet 5
+#   front-fixed  front after `verify --fix`, exported again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -258,6 +262,18 @@ export_pdf breaks-before-at-top plain
 } >"$out/book-spaced.md"
 number book-spaced
 export_pdf book-spaced plain
+{
+  printf '# Field notes\n\nThe cover.\n\n%s\n\n## Preface\n\n' "$break_line"
+  paragraphs 20
+  printf '%s\n\n## Contents\n\nThe contents.\n\n%s\n\n' "$break_line" "$break_line"
+  printf '## Chapter one\n\nThe body begins.\n\n%s\n\n## Chapter two\n\nThe end.\n' "$break_line"
+} >"$out/front.md"
+number front --front-pages 3
+export_pdf front
+cp "$out/front.md" "$out/front-fixed.md"
+(cd "$out" && "$cli" verify --fix front-fixed.md front.pdf >/dev/null) || true
+rm -f "$out/front-fixed.bak"
+export_pdf front-fixed
 
 qpdf --encrypt secret owner 256 -- "$out/fits.pdf" "$out/encrypted.pdf"
 printf 'This is a text file with a PDF name.\n' >"$out/notpdf.pdf"

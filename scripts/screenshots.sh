@@ -16,7 +16,7 @@ cmake --build --preset windows --target Foliostamp >/dev/null
 # wide as the "#" button makes it (54 cells and 10 pixels; the cell is 12
 # pixels wide with the test prefixes' font) and HEIGHT high, 33 cells, so
 # that the whole form shows down to Check PDF; a check's result, the PDF
-# beside the document, and texts as UTF-8 lines (after the UTF-8 mark),
+# beside the document, four pages of front matter, and texts as UTF-8 lines (after the UTF-8 mark),
 # which the program reads on any code page.
 settings() {
   local mark=$'\xef\xbb\xbf'
@@ -25,7 +25,9 @@ settings() {
   for _ in $(seq 5 19); do printf '0\r\n'; done
   printf "21\r\n\r\nThe page numbers agree with the PDF's 12 sheets.\r\n%s%s\r\nblue\r\n%s%s\r\n\r\n2\r\n80\r\n%s%s\r\n" \
     "$mark" "$3" "$mark" "$4" "$mark" "$pdf"
-  for _ in $(seq 9 20); do printf '\r\n'; done
+  # Four pages of front matter (slot 9), then the empty slots.
+  printf '4\r\n'
+  for _ in $(seq 10 20); do printf '\r\n'; done
 }
 
 # shoot CODE_PAGE LANGUAGE HEIGHT PATH HEADER OUT

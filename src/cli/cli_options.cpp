@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "common/numbers.h"
 #include "common/store.h"
 #include "common/utf8_text.h"
 
@@ -32,6 +33,9 @@ const char kGeneralHelp[] =
     "  --no-settings            ignore Foliostamp.ini\n"
     "  --toc-pages N            pages a [TOC] line stands for, a whole number\n"
     "                           from 0 (0 and 1 both count it as one page)\n"
+    "  --front-pages N          the first N pages are front matter, numbered i, ii,\n"
+    "                           ... without a total; the body is numbered from 1\n"
+    "                           with its own total (0 to 3999; 0: none)\n"
     "  --header TEXT            header shown before the page number\n"
     "  --skip LIST              page numbers from 1 to 9999, separated by commas\n"
     "                           or spaces: after page n, leave one number out\n"
@@ -77,7 +81,8 @@ const char kGeneralHelp[] =
 #define FOLIOSTAMP_NUMBERING_OPTIONS \
     "Options (they start from Foliostamp.ini in the current directory):\n" \
     "  --settings PATH, --no-settings\n" \
-    "  --toc-pages N (from 0), --header TEXT, --skip LIST (1 to 9999,\n" \
+    "  --toc-pages N (from 0), --front-pages N (0 to 3999), --header TEXT,\n" \
+    "  --skip LIST (the body's page numbers, 1 to 9999,\n" \
     "  commas or spaces), --font-size N (a positive number),\n" \
     "  --color black|gray|TEXT, --position right|center, --format slash|paren,\n" \
     "  --first-page, --annotate-headings, --keep-backup and their --no- forms\n"
@@ -170,7 +175,7 @@ enum class Kind { Text, Color, Position, Format, Switch, Settings, Output, Book,
 
 // How a text option's value is checked before it replaces the settings
 // file's text (which the jobs read leniently).
-enum class Check { Any, WholeFromZero, SkipList, PositiveNumber };
+enum class Check { Any, WholeFromZero, FrontPages, SkipList, PositiveNumber };
 
 struct Option {
   const char* name;
@@ -184,6 +189,7 @@ struct Option {
 // clang-format off
 const Option kOptions[] = {
   {"--toc-pages",            Kind::Text,     kTocPageCount,       0, Check::WholeFromZero,  kSetTocPages},
+  {"--front-pages",          Kind::Text,     kFrontPages,         0, Check::FrontPages,     kSetFrontPages},
   {"--header",               Kind::Text,     kHeaderText,         0, Check::Any,            kSetHeader},
   {"--skip",                 Kind::Text,     kSkipPages,          0, Check::SkipList,       kSetSkip},
   {"--font-size",            Kind::Text,     kFontSizePercent,    0, Check::PositiveNumber, kSetFontSize},
@@ -260,6 +266,13 @@ bool IsWholeFromZero(const char* value) {
   return ReadDigits(value, value + strlen(value), &number);
 }
 
+// The value of a text IsWholeFromZero takes.
+int32_t ReadDigitsValue(const char* value) {
+  int32_t number = 0;
+  ReadDigits(value, value + strlen(value), &number);
+  return number;
+}
+
 bool IsSkipSeparator(char c) { return c == ',' || c == ' '; }
 
 // Page numbers from 1, separated by commas or spaces; none at all is an
@@ -302,6 +315,10 @@ bool CheckText(const Option& option, const char* value, char* error, size_t erro
     case Check::Any: return true;
     case Check::WholeFromZero:
       return IsWholeFromZero(value) || Fail(error, errorSize, option.name, "a whole number from 0", value);
+    case Check::FrontPages:
+      // Roman numerals are written up to kHighestRoman.
+      return (IsWholeFromZero(value) && ReadDigitsValue(value) <= kHighestRoman) ||
+             Fail(error, errorSize, option.name, "a whole number from 0 to 3999", value);
     case Check::SkipList:
       return IsSkipList(value) ||
              Fail(error, errorSize, option.name,

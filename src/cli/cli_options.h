@@ -15,6 +15,7 @@ enum CliTextFlag : unsigned {
   kSetSkip = 1u << 2,
   kSetFontSize = 1u << 3,
   kSetColor = 1u << 4,
+  kSetFrontPages = 1u << 5,
 };
 
 struct CliRequest {

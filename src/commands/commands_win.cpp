@@ -26,11 +26,11 @@ namespace {
 
 constexpr int kJobLockedControls[] = {
     kFileSelectRow, kTocPageCountRow, kHeaderTextRow, kFontSizeRow, kSkipPagesRow,
-    kCustomColorRow, kExecuteRow, kExitRow, kDeleteRow, kUndoRow,
+    kCustomColorRow, kFrontPagesRow, kExecuteRow, kExitRow, kDeleteRow, kUndoRow,
     kPdfSelectRow, kCheckPdfRow,
 };
-static_assert(sizeof kJobLockedControls / sizeof kJobLockedControls[0] == 12,
-              "twelve controls are locked while a job runs");
+static_assert(sizeof kJobLockedControls / sizeof kJobLockedControls[0] == 13,
+              "thirteen controls are locked while a job runs");
 
 constexpr size_t kDialogPathSize = 1000;
 constexpr size_t kDialogTitleSize = 249;

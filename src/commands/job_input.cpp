@@ -3,13 +3,14 @@
 #include "common/store.h"
 
 JobInput TakeJobInput() {
-  JobInput input;
+  JobInput input = {};
   input.markdownPath = TextSlots[kMarkdownPath];
   input.tocPageCount = TextSlots[kTocPageCount];
   input.skipPages = TextSlots[kSkipPages];
   input.headerText = TextSlots[kHeaderText];
   input.customColor = TextSlots[kCustomColor];
   input.fontSizePercent = TextSlots[kFontSizePercent];
+  input.frontPages = TextSlots[kFrontPages];
   input.colorChoice = Settings[kColorChoice];
   input.positionChoice = Settings[kPositionChoice];
   input.formatChoice = Settings[kFormatChoice];

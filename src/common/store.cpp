@@ -11,6 +11,7 @@ void ResetStores() {
   SetTextSlot(kCustomColor, kFirstStartCustomColor);
   SetTextSlot(kTocPageCount, kFirstStartTocPageCount);
   SetTextSlot(kFontSizePercent, kFirstStartFontSizePercent);
+  SetTextSlot(kFrontPages, kFirstStartFrontPages);
 }
 
 bool SetTextSlot(int slot, const char* text) {

@@ -35,6 +35,7 @@ enum TextSlotIndex {
   kTocPageCount = 6,
   kFontSizePercent = 7,
   kPdfPath = 8,
+  kFrontPages = 9,
 };
 
 extern int32_t Settings[kSettingsCount];
@@ -45,6 +46,7 @@ extern char TextSlots[kTextSlotCount][kTextSlotSize];
 inline constexpr char kFirstStartCustomColor[] = "blue";
 inline constexpr char kFirstStartTocPageCount[] = "1";
 inline constexpr char kFirstStartFontSizePercent[] = "80";
+inline constexpr char kFirstStartFrontPages[] = "0";
 
 // Puts both stores back to the values in force before any settings file is
 // read (the first-start texts above).

@@ -64,6 +64,10 @@ enum FormRow : int {
   kCustomColorRow = 21,
   kFormatFirstRow = 24,
   kFormatParenRow = 25,
+  // The edit field comes first: the caption after the format's radio
+  // buttons would join their group, and the arrow keys would stop at it.
+  kFrontPagesRow = 26,
+  kFrontPagesCaptionRow = 27,
   kPositionRightRow = 30,
   kPositionCenterRow = 31,
   kKeepBackupRow = 33,

@@ -120,7 +120,8 @@ JobReport RunComparison(PagingJob& job) {
   bool frontMatter = false;
   bool ready = TakeFirstLine(job, &bom, &frontMatter);
   // Where front matter ends takes the counting pass to know.
-  bool onePass = ready && HeadsAgree(job.heads) && !frontMatter;
+  // A front page's line shows no total to take.
+  bool onePass = ready && HeadsAgree(job.heads) && !frontMatter && state.frontPages == 0;
   Utf8Scan scan;
   StartUtf8Scan(&scan);
   if (onePass) {

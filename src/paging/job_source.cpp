@@ -47,7 +47,14 @@ JobReport Refuse(PagingJob& job, const char* format, const char* first, const ch
 }
 
 JobReport Done(PagingJob& job) {
-  snprintf(job.resultText, sizeof job.resultText, kTotal, job.state.pageTotal);
+  const JobState& state = job.state;
+  if (state.frontPages == 0) {
+    snprintf(job.resultText, sizeof job.resultText, kTotal, state.pageTotal);
+  } else {
+    int32_t front = state.pageTotal < state.frontPages ? state.pageTotal : state.frontPages;
+    snprintf(job.resultText, sizeof job.resultText, kTotalWithFront, state.pageTotal, front,
+             state.pageTotal - front);
+  }
   return Report(job, JobOutcome::Done);
 }
 
@@ -79,6 +86,7 @@ void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, Numbe
   state.inserting = inserting;
   state.frame = frame;
   state.tocPages = ReadTocPages(input.tocPageCount);
+  state.frontPages = ReadFrontPages(input.frontPages);
   FillSkipTable(input.skipPages, state.skipTable);
   state.backupPath[0] = '\0';
   state.head = &job.heads.utf8;

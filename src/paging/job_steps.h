@@ -33,6 +33,7 @@ struct JobState {
   bool inserting;
   NumberingFrame frame;
   int32_t tocPages;
+  int32_t frontPages;  // pages 1 to frontPages are front matter
   int8_t skipTable[kSkipTableSize];
   char backupPath[kPathBufferSize];
   const NumberHead* head;  // the head for this document's encoding
@@ -60,13 +61,20 @@ struct JobState {
 const char* LineEnding(const JobState& job);
 
 // The page after a page break that ends `page`: the skip list leaves the
-// numbers it names out after the page they follow.
+// numbers it names out after the page they follow. Its numbers are the
+// body's, the ones the reader sees; front matter skips nothing.
 int32_t PageAfterBreak(const JobState& job, int32_t page);
 
 // A walk over the document from the line after the top: a number line
 // written there (or, when taking numbers out, one that may stand there)
 // is printed before what follows.
 void StartJobWalk(const JobState& job, MarkdownWalk* walk, FrontMatterSpan frontMatter);
+
+// What the number line of `page` shows, with `total` the document's (or
+// book's) last page: a page of front matter its roman numeral; a page of
+// the body its number and the body's total, counted after the front
+// matter.
+ShownNumbers NumbersOfPage(const JobState& job, int32_t page, int32_t total);
 
 // The counting pass over job.source from its start: the page the
 // document ends on (from frame.firstPage), its line ending, whether it is

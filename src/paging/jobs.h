@@ -18,6 +18,10 @@ struct JobInput {
   const char* headerText;
   const char* customColor;
   const char* fontSizePercent;
+  // How many pages, from the first, are front matter: numbered i, ii, ...
+  // without a total, before a body numbered from 1 with its own total.
+  // Null, empty or 0: none.
+  const char* frontPages;
   int32_t colorChoice;
   int32_t positionChoice;
   int32_t formatChoice;

@@ -13,48 +13,9 @@ const char kAnnotationClose[] = "</span>";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the decimal number that ends at *end, moving *end to its first
-// character. False when there is none or it does not fit 32 bits.
-bool ReadNumberBackward(const char* text, size_t floor, size_t* end, int32_t* value) {
-  size_t p = *end;
-  while (p > floor && IsDigit(text[p - 1]) && *end - p < 10) --p;
-  if (p == *end || (p > floor && IsDigit(text[p - 1]))) return false;
-  int64_t number = 0;
-  for (size_t i = p; i < *end; ++i) number = number * 10 + (text[i] - '0');
-  if (p > floor && text[p - 1] == '-') {
-    --p;
-    number = -number;
-  }
-  if (number > INT32_MAX || number < INT32_MIN) return false;
-  *value = static_cast<int32_t>(number);
-  *end = p;
-  return true;
-}
-
-bool EndsWithAt(const char* text, size_t floor, size_t end, const char* tail) {
-  size_t n = strlen(tail);
-  return end >= floor + n && memcmp(text + end - n, tail, n) == 0;
-}
-
 void Append(char* out, size_t* length, const char* text, size_t textLength) {
   memcpy(out + *length, text, textLength);
   *length += textLength;
-}
-
-// The offset after a number line's span opening in text[0, length): the
-// div's style runs to its first quote, kNumberSpanHead follows, and the
-// span's style ends at the next "\">". 0 when there is none.
-size_t SpanOpeningEnd(const char* text, size_t length) {
-  const size_t headLength = sizeof kNumberDivHead - 1;
-  const size_t spanLength = sizeof kNumberSpanHead - 1;
-  const void* quote = memchr(text + headLength, '"', length - headLength);
-  if (quote == nullptr) return 0;
-  size_t at = static_cast<size_t>(static_cast<const char*>(quote) - text);
-  if (length - at < spanLength || memcmp(text + at, kNumberSpanHead, spanLength) != 0) return 0;
-  for (size_t i = at + spanLength; i + 1 < length; ++i) {
-    if (text[i] == '"' && text[i + 1] == '>') return i + 2;
-  }
-  return 0;
 }
 
 // A whole line (without its end) that is exactly text.
@@ -406,63 +367,6 @@ bool IsEmptyLine(const LinePiece& line) {
 }
 
 // ---------------------------------------------------------------------------
-// Number lines.
-
-bool IsNumberLine(const LinePiece& line) {
-  NumberLineParts parts;
-  return ParseNumberLine(line, &parts);
-}
-
-bool ParseNumberLine(const LinePiece& line, NumberLineParts* parts) {
-  const size_t headLength = sizeof kNumberDivHead - 1;
-  const size_t tailLength = sizeof kNumberDivTail - 1;
-  if (!line.startsLine || !line.endsLine || !StartsWith(line, kNumberDivHead, headLength)) return false;
-  const char* text = line.data;
-  const size_t length = LengthWithoutEnd(line);
-  if (length < headLength + tailLength || !EndsWithAt(text, 0, length, kNumberDivTail)) return false;
-  // The numbers stand after the span's opening, which ends at its first
-  // "\">": what the font size or colour text holds moves it no further
-  // than the composer's own.
-  const size_t floor = SpanOpeningEnd(text, length);
-  if (floor == 0) return false;
-  size_t end = length - tailLength;
-  size_t p = end;
-  parts->paren = EndsWithAt(text, floor, p, " )");
-  if (parts->paren) p -= 2;
-  if (!ReadNumberBackward(text, floor, &p, &parts->total) || !EndsWithAt(text, floor, p, " / ")) {
-    return false;
-  }
-  p -= 3;
-  if (!ReadNumberBackward(text, floor, &p, &parts->reads)) return false;
-  const char* lead = parts->paren ? " ( " : " ";
-  if (!EndsWithAt(text, floor, p, lead)) return false;
-  p -= strlen(lead);
-  // Right after a span's opening, or after a header and its spaces: a
-  // writer's own "Book 1 / 2" is no number line.
-  if (p != floor && !EndsWithAt(text, 0, p, "\">") && !EndsWithAt(text, floor, p, kHeaderSpaces)) {
-    return false;
-  }
-  parts->numbersStart = p;
-  parts->numbersEnd = end;
-  return true;
-}
-
-size_t FormatNumbers(int32_t reads, int32_t total, bool paren, char* out, size_t outSize) {
-  char numbers[40];
-  size_t length = 0;
-  Append(numbers, &length, paren ? " ( " : " ", paren ? 3 : 1);
-  length += FormatDecimal(reads, numbers + length);
-  Append(numbers, &length, " / ", 3);
-  length += FormatDecimal(total, numbers + length);
-  if (paren) Append(numbers, &length, " )", 2);
-  if (outSize == 0) return 0;
-  if (length > outSize - 1) length = outSize - 1;
-  memcpy(out, numbers, length);
-  out[length] = '\0';
-  return length;
-}
-
-// ---------------------------------------------------------------------------
 // Headings.
 
 ptrdiff_t HeadingSpace(const LinePiece& line) {
@@ -485,11 +389,11 @@ ptrdiff_t FindAnnotation(const LinePiece& line, size_t from) {
   return -1;
 }
 
-size_t FormatAnnotation(int32_t page, char* out) {
+size_t FormatAnnotation(int32_t page, char* out, bool front) {
   size_t length = 0;
   Append(out, &length, kHeadingAnnotation, kAnnotationHeadLength);
   Append(out, &length, kAnnotationDots, sizeof kAnnotationDots - 1);
-  length += FormatDecimal(page, out + length);
+  length += front ? FormatRoman(page, out + length) : FormatDecimal(page, out + length);
   Append(out, &length, kAnnotationClose, sizeof kAnnotationClose - 1);
   return length;
 }
@@ -564,9 +468,15 @@ bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts) {
   p += dots;
   size_t after = p;
   while (after < length && (IsDigit(text[after]) || (after == p && text[after] == '-'))) ++after;
+  parts->front = after == p;
+  if (parts->front) {
+    while (after < length && text[after] >= 'a' && text[after] <= 'x') ++after;
+  }
   if (length - after < close || memcmp(text + after, kAnnotationClose, close) != 0) return false;
   size_t end = after;
-  if (!ReadNumberBackward(text, p, &end, &parts->page) || end != p) return false;
+  bool read = parts->front ? ReadRomanBackward(text, p, &end, &parts->page)
+                           : ReadDecimalBackward(text, p, &end, &parts->page);
+  if (!read || end != p) return false;
   parts->textStart = static_cast<size_t>(space) + 1;
   parts->textEnd = static_cast<size_t>(annotation);
   parts->pageStart = p;

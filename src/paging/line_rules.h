@@ -6,7 +6,7 @@
 //   Line ends        the document's line ending, from its first line
 //   Markers          page breaks (and lines that only look like them),
 //                    "[TOC]", blank lines
-//   Number lines     recognising and parsing the lines the jobs write
+//   Number lines     in number_line.h, the one place that composes and reads them
 //   Headings         the heading rule and where an annotation goes
 //   The document     byte order mark, front matter, fenced code, HTML
 //                    comments and raw HTML blocks, the walk
@@ -20,6 +20,7 @@
 
 #include "paging/line_reader.h"
 #include "paging/markers.h"
+#include "paging/number_line.h"
 
 // ---------------------------------------------------------------------------
 // Line ends.
@@ -81,28 +82,7 @@ bool IsBlankLine(const LinePiece& line);
 bool IsEmptyLine(const LinePiece& line);
 
 // ---------------------------------------------------------------------------
-// Number lines: kNumberDivHead, the position, kNumberSpanHead, the span's
-// style up to "\">", a header and kHeaderSpaces (or neither), " R / T" or
-// " ( R / T )", kNumberDivTail. Only a whole line of that shape is ours: a
-// writer's own centred line stays.
-
-// A number line of the jobs' shape, whoever wrote it (a job replaces or
-// takes it out, verify reads it): one ParseNumberLine reads.
-bool IsNumberLine(const LinePiece& line);
-
-// The numbers sit in [numbersStart, numbersEnd), just before the tail.
-struct NumberLineParts {
-  size_t numbersStart;
-  size_t numbersEnd;
-  int32_t reads;
-  int32_t total;
-  bool paren;
-};
-
-bool ParseNumberLine(const LinePiece& line, NumberLineParts* parts);
-
-// The numbers of a number line in its format; answers the length written.
-size_t FormatNumbers(int32_t reads, int32_t total, bool paren, char* out, size_t outSize);
+// Number lines: composed and read in paging/number_line.h.
 
 // ---------------------------------------------------------------------------
 // Headings: spaces, '#' marks, a space. The annotation is
@@ -114,9 +94,9 @@ ptrdiff_t HeadingSpace(const LinePiece& line);
 // Offset of the first annotation head at or after `from`, or -1.
 ptrdiff_t FindAnnotation(const LinePiece& line, size_t from);
 
-// Writes an annotation for page into out (room for 64 bytes); answers its
-// length.
-size_t FormatAnnotation(int32_t page, char* out);
+// Writes an annotation for page into out (room for 64 bytes), in roman
+// numerals for a page of front matter ("...iii"); answers its length.
+size_t FormatAnnotation(int32_t page, char* out, bool front = false);
 
 // The offset after the "</span>" that closes the annotation starting at
 // `at` in text[0, length), or 0 when it is not closed on the line.
@@ -149,6 +129,7 @@ struct HeadingParts {
   size_t pageStart;
   size_t pageEnd;
   int32_t page;
+  bool front;  // the page is written in roman numerals
 };
 
 bool ParseAnnotatedHeading(const LinePiece& line, HeadingParts* parts);

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "common/text_encoding.h"
-#include "paging/markers.h"
+#include "paging/number_line.h"
 
 namespace {
 
@@ -15,28 +15,12 @@ constexpr size_t kTextSize = kHeadTextSize;
 
 bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
 
-const char* ColorText(const JobInput& input, const char* custom) {
-  if (input.colorChoice == 0) return "black";
-  if (input.colorChoice == 1) return "gray";
-  return custom;
-}
-
-// The field is labelled "font size(%)", so a user may type "80%"; one '%'
-// at the end is the head's own, not a second one.
-int FontSizeLength(const char* font) {
-  size_t length = strlen(font);
-  if (length > 0 && font[length - 1] == '%') --length;
-  return length < kTextSize ? static_cast<int>(length) : static_cast<int>(kTextSize);
-}
-
 void ComposeHead(const JobInput& in, const char* font, const char* color, const char* header,
                  NumberHead* head) {
-  int length = snprintf(head->text, sizeof head->text, "%s%s%sfont-size: %.*s%%; color:%s\">%s%s",
-                        kNumberDivHead, in.positionChoice == 0 ? " right" : " center", kNumberSpanHead,
-                        FontSizeLength(font), font, ColorText(in, color), header,
-                        header[0] != '\0' ? kHeaderSpaces : "");
-  head->fits = length >= 0 && static_cast<size_t>(length) < sizeof head->text;
-  head->length = head->fits ? static_cast<size_t>(length) : 0;
+  NumberLook look = {in.positionChoice, in.colorChoice, font, color, header};
+  size_t length = ComposeNumberHead(look, head->text, sizeof head->text);
+  head->fits = length < sizeof head->text;
+  head->length = head->fits ? length : 0;
 }
 
 }  // namespace

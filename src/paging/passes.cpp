@@ -44,15 +44,13 @@ void CountLine(const JobState& job, PageCount* count, const LinePiece& line, int
   }
 }
 
-// The head, " %d / %d" or " ( %d / %d )", the tail and the line end.
+// The head, the numbers and the tail, and the line end.
 void WriteNumberLine(JobState& job, int32_t page) {
-  char numbers[96];
-  size_t length = FormatNumbers(page, TotalForNumberLine(job), job.input.formatChoice != 0, numbers,
-                                sizeof numbers);
-  memcpy(numbers + length, kNumberDivTail, sizeof kNumberDivTail - 1);
-  length += sizeof kNumberDivTail - 1;
+  char rest[96];
+  ShownNumbers shown = NumbersOfPage(job, page, TotalForNumberLine(job));
+  size_t length = FormatLineEnd(shown, rest, sizeof rest);
   WriteBytes(&job.writer, job.head->text, job.head->length);
-  WriteBytes(&job.writer, numbers, length);
+  WriteBytes(&job.writer, rest, length);
   WriteText(&job.writer, LineEnding(job));
 }
 
@@ -216,7 +214,11 @@ bool RewriteHeading(JobState& job, const LinePiece& line, size_t space, int32_t 
   }
   char annotation[64];
   size_t annotationLength = 0;
-  if (inserting && job.input.annotateHeadings != 0) annotationLength = FormatAnnotation(page, annotation);
+  if (inserting && job.input.annotateHeadings != 0) {
+    // What the page's number line shows, so a table of contents shows it too.
+    ShownNumbers shown = NumbersOfPage(job, page, 0);
+    annotationLength = FormatAnnotation(shown.reads, annotation, shown.front);
+  }
   if (textLength + annotationLength + EndingLength(job, ending) > kPieceLimit) annotationLength = 0;
   size_t place = annotationLength > 0 ? AnnotationPlace(text, textLength, space) : textLength;
   WriteBytes(&job.writer, text, place);
@@ -281,8 +283,16 @@ void StartJobWalk(const JobState& job, MarkdownWalk* walk, FrontMatterSpan front
 }
 
 int32_t PageAfterBreak(const JobState& job, int32_t page) {
-  if (page >= 0 && page < kSkipTableSize) page = SaturatingAdd(page, job.skipTable[page]);
+  int64_t body = int64_t{page} - job.frontPages;
+  if (body >= 0 && body < kSkipTableSize) page = SaturatingAdd(page, job.skipTable[body]);
   return SaturatingAdd(page, 1);
+}
+
+ShownNumbers NumbersOfPage(const JobState& job, int32_t page, int32_t total) {
+  bool paren = job.input.formatChoice != 0;
+  if (page >= 1 && page <= job.frontPages) return ShownNumbers{page, 0, paren, true};
+  return ShownNumbers{SaturatingAdd(page, -int64_t{job.frontPages}),
+                      SaturatingAdd(total, -int64_t{job.frontPages}), paren, false};
 }
 
 bool CountPages(JobState& job) {

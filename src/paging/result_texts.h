@@ -45,6 +45,7 @@ inline constexpr char kBackupIsDocument[] = "Error: The backup is the file itsel
 inline constexpr char kSharedBackup[] =
     "Error: Another file beside it would use the same backup.\r\n%s\r\n%s\r\n";
 inline constexpr char kTotal[] = "Total %d pages.";
+inline constexpr char kTotalWithFront[] = "Total %d pages (front matter %d, body %d).";
 inline constexpr char kDoneUndo[] = "Done undo.";
 
 // The one map from a file problem to the text that tells it (one %s: the

@@ -20,6 +20,12 @@ void FillSkipTable(const char* text, int8_t table[kSkipTableSize]) {
   }
 }
 
+int32_t ReadFrontPages(const char* text) {
+  int32_t pages = text != nullptr ? ParseLeadingInt32(text, nullptr) : 0;
+  if (pages < 0) return 0;
+  return pages > kHighestRoman ? kHighestRoman : pages;
+}
+
 int32_t ReadTocPages(const char* text) {
   int32_t pages = ParseLeadingInt32(text, nullptr);
   return pages < 1 ? 1 : pages;

@@ -13,3 +13,8 @@ void FillSkipTable(const char* text, int8_t table[kSkipTableSize]);
 // The number of pages a "[TOC]" line stands for: the leading number of
 // text, at least 1.
 int32_t ReadTocPages(const char* text);
+
+// The number of front-matter pages: the leading number of text (which may
+// be null), 0 when there is none or it is below 0, and at most
+// kHighestRoman, the last page roman numerals are written for.
+int32_t ReadFrontPages(const char* text);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "common/numbers.h"
 #include "paging/in_place.h"
 #include "paging/line_reader.h"
 #include "paging/line_writer.h"
@@ -20,8 +21,15 @@ void WriteNumberLine(FixJob& job, const LinePiece& line, const NumberLineParts& 
     return;
   }
   char numbers[64];
-  FormatNumbers(job.placement->numberSheets[job.numberLine], job.placement->sheetCount,
-                parts.paren, numbers, sizeof numbers);
+  // Front matter by sheet (i, ii, ...); the body from 1 after the last
+  // front sheet, its total the sheets after them.
+  int32_t sheet = job.placement->numberSheets[job.numberLine];
+  ShownNumbers shown = {sheet, 0, parts.paren, true};
+  if (!parts.front) {
+    shown = ShownNumbers{sheet - job.frontSheets, job.placement->sheetCount - job.frontSheets,
+                         parts.paren, false};
+  }
+  FormatNumbers(shown, numbers, sizeof numbers);
   job.numberLine += 1;
   WriteBytes(job.writer, line.data, parts.numbersStart);
   WriteText(job.writer, numbers);
@@ -35,10 +43,13 @@ void WriteHeading(FixJob& job, const LinePiece& line, const HeadingParts& parts)
     return;
   }
   char page[16];
-  int length = snprintf(page, sizeof page, "%d", job.placement->headingSheets[job.heading]);
+  int32_t sheet = job.placement->headingSheets[job.heading];
+  size_t length = sheet < 1 ? FormatDecimal(sheet, page)
+                  : sheet <= job.frontSheets ? FormatRoman(sheet, page)
+                                             : FormatDecimal(sheet - job.frontSheets, page);
   job.heading += 1;
   WriteBytes(job.writer, line.data, parts.pageStart);
-  WriteBytes(job.writer, page, static_cast<size_t>(length));
+  WriteBytes(job.writer, page, length);
   WriteBytes(job.writer, line.data + parts.pageEnd, line.length - parts.pageEnd);
 }
 
@@ -105,6 +116,7 @@ FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
   job.writer = nullptr;
   job.numberLine = part.numberFrom;
   job.heading = part.headingFrom;
+  job.frontSheets = FrontSheets(scan, placement);
   job.mismatch = false;
   // Only the backup choices play a part: the numbers come from the PDF.
   JobInput backupOnly = {};
@@ -116,6 +128,10 @@ FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
   backupOnly.fontSizePercent = "";
   backupOnly.keepExistingBackup = input.keepExistingBackup;
   backupOnly.noBackup = input.noBackup;
+  // The result names the front matter and the body as Execute's does.
+  char frontPages[16];
+  snprintf(frontPages, sizeof frontPages, "%d", job.frontSheets);
+  backupOnly.frontPages = frontPages;
   InPlacePass pass = {RewriteNumbersPass, &job, placement.sheetCount};
   JobReport report = RewriteInPlaceWith(backupOnly, pass);
   if (report.outcome == JobOutcome::Failed && job.mismatch) {

@@ -42,7 +42,8 @@ struct FixJob {
   LineWriter* writer;
   int32_t numberLine;
   int32_t heading;
-  bool mismatch;  // the file holds other lines than were scanned
+  int32_t frontSheets;  // the sheets of front matter before the body
+  bool mismatch;        // the file holds other lines than were scanned
   char resultText[1024 + 2 * 1004];
 };
 

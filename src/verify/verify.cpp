@@ -19,6 +19,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "common/numbers.h"
 #include "files/file_open.h"
 #include "paging/job_steps.h"
 #include "verify/markdown_lines.h"
@@ -35,18 +36,20 @@ void AddNumberLine(DocumentScan* scan, const LinePiece& line, const NumberLinePa
   entry.reads = parts.reads;
   entry.total = parts.total;
   entry.paren = parts.paren;
+  entry.front = parts.front;
+  if (parts.front) scan->anyFront = true;
   entry.keyStart = scan->keys.length;
   AppendVisibleMatchForm(&scan->keys, line.data, LengthWithoutEnd(line));
   entry.keyLength = scan->keys.length - entry.keyStart;
   // A header holding "<" and a letter is a tag to the browser, which then
   // prints nothing up to the next ">": maybe not the number either.
   char part[64];
-  int n = parts.paren ? snprintf(part, sizeof part, "( %d / %d )", parts.reads, parts.total)
-                      : snprintf(part, sizeof part, "%d / %d", parts.reads, parts.total);
+  size_t n = FormatNumbers(ShownBy(parts), part, sizeof part);
   char formed[64];
   TextStore printed;
   StartTextStore(&printed, formed, sizeof formed);
-  AppendMatchForm(&printed, part, static_cast<size_t>(n), false);
+  // Its leading space is the head's, not printed text.
+  AppendMatchForm(&printed, part + 1, n - 1, false);
   entry.shown = !scan->keys.overflow && entry.keyLength >= printed.length &&
                 memcmp(scan->keys.data + scan->keys.length - printed.length, printed.data, printed.length) == 0;
 }
@@ -59,6 +62,7 @@ void AddHeading(DocumentScan* scan, const LinePiece& line, const HeadingParts& p
   HeadingEntry& entry = scan->headings[scan->headingCount++];
   entry.numberLine = scan->numberLineCount - 1;
   entry.reads = parts.page;
+  entry.front = parts.front;
   entry.keyStart = scan->keys.length;
   char* headingText = scan->buffers->headingText;
   size_t length = HeadingDisplayText(line.data + parts.textStart, parts.textEnd - parts.textStart,
@@ -193,12 +197,15 @@ void LookOnward(const SheetSet& sheets, const LineIndex* index, int32_t endSheet
   }
 }
 
-bool MayBeNumberLine(const char* line, size_t length) {
+// roman: the document has front-matter lines, which end in a numeral's
+// letter.
+bool MayBeNumberLine(const char* line, size_t length, bool roman) {
   char last = length > 0 ? line[length - 1] : '\0';
+  if (roman && last != '\0' && strchr("ivxlcdm", last) != nullptr) return true;
   return (last >= '0' && last <= '9') || last == ')';
 }
 
-void BuildLineIndex(const SheetSet& sheets, LineIndex* index) {
+void BuildLineIndex(const SheetSet& sheets, bool roman, LineIndex* index) {
   index->count = 0;
   index->overflow = index->bucketCount == 0 || (index->bucketCount & (index->bucketCount - 1)) != 0;
   if (index->overflow) return;
@@ -210,7 +217,7 @@ void BuildLineIndex(const SheetSet& sheets, LineIndex* index) {
       const void* lineEnd = memchr(text + start, '\n', end - start);
       size_t stop = lineEnd != nullptr ? static_cast<size_t>(static_cast<const char*>(lineEnd) - text)
                                        : end;
-      if (MayBeNumberLine(text + start, stop - start)) {
+      if (MayBeNumberLine(text + start, stop - start, roman)) {
         if (index->count >= index->capacity) {
           index->overflow = true;
           break;
@@ -431,6 +438,20 @@ void FormatShownNumbers(const Finding& f, char* out, size_t outSize) {
   }
 }
 
+// Where a page is and what it reads: a front page its roman numeral; a
+// body page after front matter also the body's sheet it is on.
+void FormatPlaceAndReads(const Finding& f, char* out, size_t outSize) {
+  char number[24];
+  size_t length = f.front ? FormatRoman(f.reads, number) : FormatDecimal(f.reads, number);
+  number[length] = '\0';
+  if (f.body) {
+    snprintf(out, outSize, "sheet %d, the body's sheet %d, but reads %s", f.firstSheet,
+             f.firstSheet - f.frontSheets, number);
+  } else {
+    snprintf(out, outSize, "sheet %d but reads %s", f.firstSheet, number);
+  }
+}
+
 // "; sheet 41 is blank (...)" when the spill ends in empty sheets: the page
 // fills its sheet to the end and only what follows it moved on.
 void FormatBlankSheets(const Finding& f, char* out, size_t outSize) {
@@ -451,17 +472,22 @@ void FormatBlankSheets(const Finding& f, char* out, size_t outSize) {
 
 // Each annotated heading whose page's number line was placed, judged by the
 // sheet PlaceHeadings found for it. True when any disagrees.
-bool AddHeadingFindings(const DocumentScan& scan, const Placement& placement, Finding* findings,
-                        int32_t capacity, int32_t* count) {
+// A heading reads what its sheet's number line would show: a sheet of
+// front matter its roman number, one of the body its number in the body.
+bool AddHeadingFindings(const DocumentScan& scan, const Placement& placement, int32_t frontSheets,
+                        Finding* findings, int32_t capacity, int32_t* count) {
   bool disagree = false;
   for (int32_t j = 0; j < scan.headingCount; ++j) {
     const HeadingEntry& entry = scan.headings[j];
     int32_t sheet = placement.headingSheets[j];
-    if (sheet <= 0 || entry.reads == sheet) continue;
+    if (sheet <= 0) continue;
+    bool front = sheet <= frontSheets;
+    if (entry.front == front && entry.reads == (front ? sheet : sheet - frontSheets)) continue;
     disagree = true;
     Finding f = MakeFinding(FindingKind::WrongHeading, 0, 0, sheet, sheet);
     if (entry.numberLine >= 0) f.firstPage = f.lastPage = scan.numberLines[entry.numberLine].page;
     f.reads = entry.reads;
+    f.front = entry.front;
     f.sheetCount = placement.sheetCount;
     // The key is the printed text and then "...".
     f.text = scan.keys.data + entry.keyStart;
@@ -522,6 +548,7 @@ void StartScan(DocumentScan* scan, ScanBuffers* buffers, NumberLineEntry* number
   StartTextStore(&scan->keys, keyBuffer, keyBufferSize);
   scan->pageCount = 1;
   scan->overflow = false;
+  scan->anyFront = false;
   StartWalk(&scan->walk, FrontMatterSpan{0, 0});
 }
 
@@ -571,9 +598,26 @@ ScanStatus ScanMarkdownFile(DocumentScan* scan, const char* path) {
 void PlaceLines(const DocumentScan& scan, const SheetSet& sheets, Placement* placement) {
   placement->sheetCount = sheets.count;
   placement->sheets = &sheets;
-  if (placement->index != nullptr) BuildLineIndex(sheets, placement->index);
+  if (placement->index != nullptr) BuildLineIndex(sheets, scan.anyFront, placement->index);
   PlaceNumberLines(scan, sheets, placement);
   PlaceHeadings(scan, sheets, placement);
+}
+
+int32_t FrontSheets(const DocumentScan& scan, const Placement& placement) {
+  int32_t firstBody = 0;
+  while (firstBody < scan.numberLineCount && scan.numberLines[firstBody].front) ++firstBody;
+  bool hasBody = firstBody < scan.numberLineCount;
+  // A bare cover alone leaves no roman line: the body's first line then
+  // reads 1 on a later page.
+  bool front = scan.anyFront || (hasBody && scan.numberLines[firstBody].reads == 1 &&
+                                 scan.numberLines[firstBody].page > 1);
+  if (!front) return 0;
+  for (int32_t n = firstBody; n < scan.numberLineCount; ++n) {
+    if (scan.numberLines[n].front || !Placed(placement, n)) continue;
+    int32_t sheets = placement.numberSheets[n] - scan.numberLines[n].reads;
+    return sheets > 0 ? sheets : 0;
+  }
+  return placement.sheetCount;
 }
 
 VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placement,
@@ -608,9 +652,14 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
     }
     return VerifyOutcome::Disagree;
   }
-  int32_t lastFound = first;
-  for (int32_t n = first; n >= 0; n = NextFound(scan, placement, n)) lastFound = n;
-  const int32_t lastTotal = scan.numberLines[lastFound].total;
+  const int32_t frontSheets = FrontSheets(scan, placement);
+  const int32_t bodySheets = sheetCount - frontSheets;
+  // The totals are the body's: the last body line found tells which.
+  int32_t lastBody = -1;
+  for (int32_t n = first; n >= 0; n = NextFound(scan, placement, n)) {
+    if (!scan.numberLines[n].front) lastBody = n;
+  }
+  const int32_t lastTotal = lastBody >= 0 ? scan.numberLines[lastBody].total : 0;
   bool disagree = false;
 
   // The pages before the first found number line.
@@ -626,8 +675,11 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
     Finding f = MakeFinding(FindingKind::NotFound, e.page, e.page, sheet, sheet);
     f.reads = e.reads;
     f.total = e.total;
-    f.sheetCount = sheetCount;
+    f.sheetCount = e.front ? sheetCount : bodySheets;
     f.paren = e.paren;
+    f.front = e.front;
+    f.body = !e.front && frontSheets > 0;
+    f.frontSheets = frontSheets;
     if (!Placed(placement, i)) {
       disagree = true;
       if (sheet > 0) {
@@ -637,10 +689,10 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
       Add(findings, capacity, findingCount, f);
       continue;
     }
-    bool numberWrong = e.reads != sheet;
-    bool totalWrong = e.total != sheetCount;
+    bool numberWrong = e.reads != (e.front ? sheet : sheet - frontSheets);
+    bool totalWrong = !e.front && e.total != bodySheets;
     disagree = disagree || numberWrong || totalWrong;
-    bool showTotal = totalWrong && (i == lastFound || e.total != lastTotal);
+    bool showTotal = totalWrong && (i == lastBody || e.total != lastTotal);
     if (numberWrong || showTotal) {
       f.kind = numberWrong && showTotal ? FindingKind::WrongNumberAndTotal
                : numberWrong            ? FindingKind::WrongNumber
@@ -656,7 +708,7 @@ VerifyOutcome CollectFindings(const DocumentScan& scan, const Placement& placeme
           MakeSpill(scan, placement, i, linesTo, e.page, lastPage, sheet, lastSheet));
     }
   }
-  disagree = AddHeadingFindings(scan, placement, findings, capacity, findingCount) || disagree;
+  disagree = AddHeadingFindings(scan, placement, frontSheets, findings, capacity, findingCount) || disagree;
   return disagree ? VerifyOutcome::Disagree : VerifyOutcome::Agree;
 }
 
@@ -664,7 +716,10 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
   char numbers[64];
   char shown[64];
   char blank[256];
+  char reads[128];
   const char* sheetWord = f.sheetCount == 1 ? "sheet" : "sheets";
+  // With front matter the totals count the body's sheets.
+  const char* whole = f.body ? "body" : "PDF";
   switch (f.kind) {
     case FindingKind::Spill:
       FormatShownNumbers(f, shown, sizeof shown);
@@ -678,34 +733,36 @@ void FormatFinding(const Finding& f, char* out, size_t outSize) {
       }
       break;
     case FindingKind::NotFound:
-      FormatNumbers(f.reads, f.total, f.paren, numbers, sizeof numbers);
+      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren, f.front}, numbers, sizeof numbers);
       snprintf(out, outSize, "Page %d: its number line \"%s\" is not in the PDF.", f.firstPage,
                numbers + 1);
       break;
     case FindingKind::WrongNumber:
-      snprintf(out, outSize, "Page %d is on sheet %d but reads %d.", f.firstPage, f.firstSheet,
-               f.reads);
+      FormatPlaceAndReads(f, reads, sizeof reads);
+      snprintf(out, outSize, "Page %d is on %s.", f.firstPage, reads);
       break;
     case FindingKind::WrongTotal:
-      snprintf(out, outSize, "Page %d is on sheet %d; the PDF has %d %s, the total says %d.",
-               f.firstPage, f.firstSheet, f.sheetCount, sheetWord, f.total);
+      snprintf(out, outSize, "Page %d is on sheet %d; the %s has %d %s, the total says %d.",
+               f.firstPage, f.firstSheet, whole, f.sheetCount, sheetWord, f.total);
       break;
     case FindingKind::WrongNumberAndTotal:
-      snprintf(out, outSize,
-               "Page %d is on sheet %d but reads %d; the PDF has %d %s, the total says %d.",
-               f.firstPage, f.firstSheet, f.reads, f.sheetCount, sheetWord, f.total);
+      FormatPlaceAndReads(f, reads, sizeof reads);
+      snprintf(out, outSize, "Page %d is on %s; the %s has %d %s, the total says %d.", f.firstPage,
+               reads, whole, f.sheetCount, sheetWord, f.total);
       break;
     case FindingKind::TwoCandidates:
-      FormatNumbers(f.reads, f.total, f.paren, numbers, sizeof numbers);
+      FormatNumbers(ShownNumbers{f.reads, f.total, f.paren, f.front}, numbers, sizeof numbers);
       snprintf(out, outSize,
                "Page %d: its number line \"%s\" is on sheet %d and on sheet %d; one may be the "
                "browser's own page number: export the PDF without the browser's header and footer.",
                f.firstPage, numbers + 1, f.firstSheet, f.lastSheet);
       break;
-    case FindingKind::WrongHeading:
-      snprintf(out, outSize, "Heading \"%.*s\" reads %d but is printed on sheet %d.",
-               static_cast<int>(f.textLength), f.text, f.reads,
-               f.firstSheet);
+    case FindingKind::WrongHeading: {
+      char read[32];
+      size_t length = f.front ? FormatRoman(f.reads, read) : FormatDecimal(f.reads, read);
+      snprintf(out, outSize, "Heading \"%.*s\" reads %.*s but is printed on sheet %d.",
+               static_cast<int>(f.textLength), f.text, static_cast<int>(length), read, f.firstSheet);
       break;
+    }
   }
 }

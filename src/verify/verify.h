@@ -61,6 +61,7 @@ struct NumberLineEntry {
   int32_t reads;
   int32_t total;
   bool paren;
+  bool front;  // a page of front matter: its number in roman numerals, no total
   bool shown;  // its printed text ends in its number (a header may hide it)
   size_t keyStart;
   size_t keyLength;
@@ -72,6 +73,7 @@ struct NumberLineEntry {
 struct HeadingEntry {
   int32_t numberLine;
   int32_t reads;
+  bool front;  // reads is a roman number of front matter
   size_t keyStart;
   size_t keyLength;
 };
@@ -94,6 +96,7 @@ struct DocumentScan {
   TextStore keys;
   int32_t pageCount;  // page breaks + 1
   bool overflow;      // more lines or key text than the storage holds
+  bool anyFront;      // a number line of front matter was seen
   MarkdownWalk walk;  // where the scan is in the document: front matter, code
 };
 
@@ -141,6 +144,13 @@ struct Placement {
 // sheet. A table of contents before the page is thus never taken for it.
 void PlaceLines(const DocumentScan& scan, const SheetSet& sheets, Placement* placement);
 
+// How many sheets the front matter takes: those before the sheet of the
+// body's first number line, less the body pages before it (the body is
+// numbered from 1 after the last front sheet). 0 for a document without
+// front matter: no roman line, and its first body line does not read 1 on
+// a later page. Every sheet when no body line was placed.
+int32_t FrontSheets(const DocumentScan& scan, const Placement& placement);
+
 enum class FindingKind {
   Spill,           // pages firstPage..lastPage take sheets firstSheet..lastSheet
   NotFound,        // the number line of firstPage is not in the PDF
@@ -169,6 +179,9 @@ struct Finding {
   int32_t blankSheets;
   const char* text;  // a heading's printed text, in the scan's keys
   size_t textLength;
+  bool front;  // the page is front matter: reads is roman, there is no total
+  bool body;   // sheetCount counts the body's sheets, after the front matter
+  int32_t frontSheets;  // the sheets before the body's first
 };
 
 enum class VerifyOutcome {
@@ -179,7 +192,9 @@ enum class VerifyOutcome {
   NumbersHidden, // a header the browser reads as markup hides the numbers
 };
 
-// Lists the findings in page order (at most 2 * numberLineCount + 1): the
+// The front matter's lines read their sheet (i, ii, ...); the body's read
+// their sheet less the front sheets, and show the sheets after them as the
+// total. Lists the findings in page order (at most 2 * numberLineCount + 1): the
 // spills, and one finding per number line that disagrees or stands on two
 // sheets. A total that is
 // wrong is listed once, with the last number line, and again with any line

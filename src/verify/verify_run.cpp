@@ -57,7 +57,7 @@ uint64_t Mix(uint64_t hash, int32_t value) {
 
 constexpr uint64_t kHashStart = 14695981039346656037ull;
 
-uint64_t ShownNumbers(const DocumentScan& scan) {
+uint64_t ShownNumberHash(const DocumentScan& scan) {
   uint64_t hash = kHashStart;
   for (int32_t i = 0; i < scan.numberLineCount; ++i) {
     hash = Mix(Mix(hash, scan.numberLines[i].reads), scan.numberLines[i].total);
@@ -66,7 +66,7 @@ uint64_t ShownNumbers(const DocumentScan& scan) {
   return hash;
 }
 
-uint64_t SheetNumbers(const DocumentScan& scan, const Placement& placement) {
+uint64_t SheetNumberHash(const DocumentScan& scan, const Placement& placement) {
   uint64_t hash = kHashStart;
   for (int32_t i = 0; i < scan.numberLineCount; ++i) {
     hash = Mix(Mix(hash, placement.numberSheets[i]), placement.sheetCount);
@@ -161,8 +161,8 @@ void RunVerifyBook(const JobInput& input, const char* const* paths, int32_t coun
                          v.doubtSheets,  nullptr,      &v.lineIndex};
   PlaceLines(scan, sheets, &placement);
   run->outcome = CollectFindings(scan, placement, v.findings, kMaxFindings, &run->findingCount);
-  run->shownNumbers = ShownNumbers(scan);
-  run->sheetNumbers = SheetNumbers(scan, placement);
+  run->shownNumbers = ShownNumberHash(scan);
+  run->sheetNumbers = SheetNumberHash(scan, placement);
   run->step = VerifyStep::Compared;
   if (!fix || run->outcome == VerifyOutcome::NoneFound || run->outcome == VerifyOutcome::NumbersHidden) return;
   if (placement.foundCount < scan.numberLineCount) {

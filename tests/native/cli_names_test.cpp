@@ -13,6 +13,7 @@
 
 #include "test_files.h"
 #include "tool_runner.h"
+#include "number_lines.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ void MakeFolder(const std::string& path) {
 const std::string kBreak = "<div style=\"page-break-after:always\"></div>";
 
 std::string NumberLine(const std::string& header) {
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\">" + header +
-         (header.empty() ? "" : "&nbsp;&nbsp;&nbsp;") + " 2 / 2</span></div>\n";
+  return ExpectedNumberLine(2, 2, false, header) + "\n";
 }
 
 class ToolTextTest : public ::testing::Test {

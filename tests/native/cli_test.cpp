@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "number_lines.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ TEST_F(CliTest, HelpAndVersion) {
   const std::string help = Run("--help").out;
   for (const char* flag : {"--settings", "--no-settings", "--toc-pages", "--header", "--skip", "--font-size",
                            "--color", "--position", "--format", "--keep-backup", "--first-page",
-                           "--annotate-headings", "--no-backup", "--output", "--continue", "--version"}) {
+                           "--annotate-headings", "--no-backup", "--output", "--continue", "--version",
+                           "--front-pages"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
@@ -155,6 +157,9 @@ TEST_F(CliTest, BadValuesAreRefused) {
       {"--toc-pages", "a whole number from 0",
        {{"0", true}, {"3", true}, {"2147483647", true}, {"abc", false}, {"2x", false}, {"' 2'", false},
         {"-1", false}, {"+2", false}, {"''", false}, {"1.5", false}, {"99999999999999999999", false}}},
+      {"--front-pages", "a whole number from 0 to 3999",
+       {{"0", true}, {"4", true}, {"3999", true}, {"4000", false}, {"-1", false}, {"iv", false},
+        {"''", false}, {"' 2'", false}, {"99999999999999999999", false}}},
       {"--skip", "page numbers from 1 to 9999 separated by commas or spaces",
        {{"3", true}, {"'3, 7'", true}, {"'3 7'", true}, {"3,7,7", true}, {"''", true}, {"9999", true},
         {"3-5", false}, {"1-", false}, {"a,b", false}, {"0", false}, {"10000", false}, {"'3;7'", false},
@@ -460,8 +465,7 @@ TEST_F(CliTest, CheckSaysWhichFilesAreOutOfDate) {
 }
 
 std::string Line(int page, int total, const std::string& eol) {
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\"> " +
-         std::to_string(page) + " / " + std::to_string(total) + "</span></div>" + eol;
+  return ExpectedNumberLine(page, total) + eol;
 }
 
 // Chapters in files, numbered as one book.
@@ -491,6 +495,12 @@ TEST_F(CliTest, BooksInSeveralFiles) {
        {"# One\r\n", "# Two\n" + b + "\nz\n", "# Three\r\n"},
        {Line(1, 4, "\r\n") + "\r\n# One\r\n", Line(2, 4, "\n") + "\n# Two\n" + b + "\n\n" + Line(3, 4, "\n") + "\nz\n",
         Line(4, 4, "\r\n") + "\r\n# Three\r\n"}},
+      // The book's first two pages are its front matter; the skip names the
+      // body's first number.
+      {"front matter across files", "--front-pages 2 --skip 1",
+       {"# Cover\n" + b + "\nx\n", "# Two\n", "# Three\n" + b + "\ny\n"},
+       {"# Cover\n" + b + "\n\n" + ExpectedFrontLine(2) + "\n\nx\n", Line(1, 4, "\n") + "\n# Two\n",
+        Line(3, 4, "\n") + "\n# Three\n" + b + "\n\n" + Line(4, 4, "\n") + "\ny\n"}},
       {"an empty file stays empty and counts", "",
        {"# One\n", "", "# Three\n"}, {"# One\n", "", Line(3, 3, "\n") + "\n# Three\n"}},
   };

@@ -63,6 +63,7 @@ const CaptionCase kCaptions[] = {
     {23, "書式", "format"},
     {24, "#/##", "#/##"},
     {25, "(#/##)", "(#/##)"},
+    {27, "前付けページ数", "Front pages"},
     {29, "位置", "position"},
     {30, "右", "right"},
     {31, "中央", "center"},
@@ -101,7 +102,7 @@ TEST(LayoutTable, EveryCaptionInBothLanguages) {
 }
 
 TEST(LayoutTable, EmptyRowsAreExactlyThoseListed) {
-  const int kEmpty[] = {3, 6, 7, 8, 22, 26, 27, 28, 32, 37, 38, 39, 40};
+  const int kEmpty[] = {3, 6, 7, 8, 22, 28, 32, 37, 38, 39, 40};
   bool empty[kLayoutRowCount] = {};
   for (int row : kEmpty) empty[row] = true;
   for (int i = 0; i < kLayoutRowCount; ++i) {
@@ -133,6 +134,8 @@ TEST(LayoutTable, RowsFieldByField) {
       {18, RadioButton, 12, 18, 0x50030004u, 20, 85, 110, 97},
       {20, RadioButton, 12, 18, 0x50000004u, 230, 85, 240, 97},
       {25, RadioButton, 15, 24, 0x50000004u, 120, 120, 220, 132},
+      {26, EditField, 9, -1, 0x50830080u, 410, 120, 440, 132},
+      {27, Label, -1, -1, 0x50000002u, 240, 120, 400, 132},
       {29, GroupBox, -1, -1, 0x50020007u, 10, 140, 320, 170},
       {31, RadioButton, 13, 30, 0x50000004u, 120, 155, 220, 167},
       {35, CheckBox, 18, -1, 0x50030102u, 20, 175, 510, 186},
@@ -188,7 +191,7 @@ TEST(LayoutTable, TabStopsAndGroups) {
     EXPECT_EQ((row.style & kGroup) != 0, reached || row.kind == GroupBox);
     if (reached) ++stops;
   }
-  EXPECT_EQ(stops, 20);  // 9 buttons, 5 edit fields, 3 check boxes, 3 radio groups
+  EXPECT_EQ(stops, 21);  // 9 buttons, 6 edit fields, 3 check boxes, 3 radio groups
   // The focus at start: empty rows' style (all bits set) is no tab stop.
   EXPECT_EQ(FirstTabStopRow(), kLanguageRow);
 }

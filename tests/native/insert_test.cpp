@@ -6,14 +6,14 @@
 #include "files/file_ops.h"
 #include "paging/line_rules.h"
 #include "test_files.h"
+#include "number_lines.h"
 
 namespace {
 
 const std::string kBreak = "<div style=\"page-break-after:always\"></div>";
 
 std::string NumberLine(int page, int total, const std::string& eol = "\n") {
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\"> " +
-         std::to_string(page) + " / " + std::to_string(total) + "</span></div>" + eol;
+  return ExpectedNumberLine(page, total) + eol;
 }
 
 // A number line with the blank line that follows it when more text does.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "number_lines.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ const std::string kBreak = "<div style=\"page-break-after:always\"></div>";
 const std::string kBom = "\xEF\xBB\xBF";
 
 std::string Line(int page, int total, const std::string& eol = "\n") {
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\"> " +
-         std::to_string(page) + " / " + std::to_string(total) + "</span></div>" + eol;
+  return ExpectedNumberLine(page, total) + eol;
 }
 
 std::string Note(int page) {

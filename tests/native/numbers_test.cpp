@@ -1,5 +1,6 @@
 // Numbers in user texts: the page count of a "[TOC]" line and the skip list.
 #include <stdint.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -74,3 +75,44 @@ TEST(SkipTableTest, CountersStopAt127) {
 }
 
 }  // namespace
+
+// Front matter's numbers: written one way, and read back only in that way.
+TEST(NumbersTest, RomanNumerals) {
+  struct Case {
+    int32_t value;
+    const char* roman;
+  };
+  const Case cases[] = {{1, "i"},        {4, "iv"},       {9, "ix"},     {14, "xiv"},
+                        {40, "xl"},      {90, "xc"},      {400, "cd"},   {1994, "mcmxciv"},
+                        {3888, "mmmdccclxxxviii"}, {3999, "mmmcmxcix"}};
+  for (const Case& c : cases) {
+    char out[16];
+    EXPECT_EQ(std::string(out, FormatRoman(c.value, out)), c.roman);
+  }
+  for (int32_t value = 1; value <= kHighestRoman; ++value) {
+    char out[16];
+    size_t length = FormatRoman(value, out);
+    size_t end = length;
+    int32_t read = 0;
+    ASSERT_TRUE(ReadRomanBackward(out, 0, &end, &read)) << value;
+    EXPECT_EQ(read, value);
+    EXPECT_EQ(end, 0u);
+  }
+  // Out of range: decimal, as any page number.
+  char out[16];
+  EXPECT_EQ(std::string(out, FormatRoman(0, out)), "0");
+  EXPECT_EQ(std::string(out, FormatRoman(4000, out)), "4000");
+  // Not the one way of writing a number, or nothing to read.
+  for (const char* text : {"iiii", "ic", "vx", "iix", "xxxx", "dd", "mmmm", "", "I", " "}) {
+    size_t end = strlen(text);
+    int32_t read = 0;
+    EXPECT_FALSE(ReadRomanBackward(text, 0, &end, &read)) << text;
+  }
+  // Read back to the floor, and no further.
+  const char text[] = "cxiv";
+  size_t end = 4;
+  int32_t read = 0;
+  EXPECT_TRUE(ReadRomanBackward(text, 1, &end, &read));
+  EXPECT_EQ(read, 14);
+  EXPECT_EQ(end, 1u);
+}

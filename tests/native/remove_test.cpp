@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "number_lines.h"
 
 namespace {
 
@@ -11,8 +12,7 @@ const std::string kBreak = "<div style=\"page-break-after:always\"></div>";
 const std::string kAnnotation = " <span style=\"color: transparent;\">";
 
 std::string NumberLine(int page, int total, const std::string& eol) {
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\"> " +
-         std::to_string(page) + " / " + std::to_string(total) + "</span></div>" + eol;
+  return ExpectedNumberLine(page, total) + eol;
 }
 
 class RemoveTest : public ::testing::Test {

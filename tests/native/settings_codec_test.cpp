@@ -30,8 +30,10 @@ std::string FirstRunFile(int left, int top, int right, int bottom) {
   std::string file = "20\r\n0\r\n" + std::to_string(left) + "\r\n" + std::to_string(top) + "\r\n" +
                      std::to_string(right) + "\r\n" + std::to_string(bottom) + "\r\n";
   for (int i = 0; i < 15; ++i) file += "0\r\n";
-  file += "21\r\n\r\n\r\n\r\nblue\r\n\r\n\r\n1\r\n80\r\n";
-  for (int i = 0; i < 13; ++i) file += "\r\n";
+  // Slots 0 to 9: the colour, the TOC pages, the font size, no PDF yet,
+  // no front matter.
+  file += "21\r\n\r\n\r\n\r\nblue\r\n\r\n\r\n1\r\n80\r\n\r\n0\r\n";
+  for (int i = 0; i < 11; ++i) file += "\r\n";
   return file;
 }
 

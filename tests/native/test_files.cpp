@@ -89,6 +89,7 @@ JobResult RunJobFull(Job job, const JobSettings& s) {
   input.headerText = s.headerText.c_str();
   input.customColor = s.customColor.c_str();
   input.fontSizePercent = s.fontSizePercent.c_str();
+  input.frontPages = s.frontPages.c_str();
   input.colorChoice = s.colorChoice;
   input.positionChoice = s.positionChoice;
   input.formatChoice = s.formatChoice;

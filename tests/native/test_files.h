@@ -29,6 +29,7 @@ struct JobSettings {
   std::string headerText;
   std::string customColor = kFirstStartCustomColor;
   std::string fontSizePercent = kFirstStartFontSizePercent;
+  std::string frontPages = kFirstStartFrontPages;
   int colorChoice = 0;
   int positionChoice = 0;
   int formatChoice = 0;

@@ -20,7 +20,8 @@ class VerifyCliTest : public ::testing::Test {
   void SetUp() override {
     pdfs_ = TestPdfFolder();
     const char* names[] = {"fits",   "paren", "japanese",     "spill", "spill-fixed", "water",
-                           "footer", "smart", "footer-fixed", "blank", "spill2-fixed", "blank-footer"};
+                           "footer", "smart", "footer-fixed", "blank", "spill2-fixed", "blank-footer",
+                           "front",  "front-fixed"};
     for (const char* name : names) {
       Copy(std::string(name) + ".md");
       Copy(std::string(name) + ".pdf");
@@ -100,6 +101,12 @@ TEST_F(VerifyCliTest, ReportsAndExitCodes) {
        "Page 2 runs over sheets 2-3.\nPage 3 (numbered 4) runs over sheets 4-5.\n"
        "The page numbers agree with the PDF's 6 sheets.\n",
        ""},
+      // The preface, page ii, runs over: the contents (iii) stand on sheet 4,
+      // and the body, numbered from sheet 5, agrees.
+      {{"front.md", "front.pdf"}, 1, "Page 2 runs over sheets 2-3.\nPage 3 is on sheet 4 but reads iii.\n"
+       "Heading \"Contents\" reads iii but is printed on sheet 4.\n", ""},
+      {{"front-fixed.md", "front-fixed.pdf"}, 0,
+       "Page 2 runs over sheets 2-3.\nThe page numbers agree with the PDF's 6 sheets.\n", ""},
       {{"fits.md", "japanese.pdf"}, 1, "", noneFound},
       {{"fits.md", "notpdf.pdf"}, 1, "", "Error: Not a PDF file: notpdf.pdf\n"},
       {{"fits.md", "missing.pdf"}, 1, "", "Error: The PDF file does not exist: missing.pdf\n"},
@@ -170,6 +177,30 @@ TEST_F(VerifyCliTest, ABookWithBreaksAsWritersSpellThemAgrees) {
   const std::string book = Md("book-spaced.md");
   EXPECT_NE(book.find(NumberLine("", 4, 4)), std::string::npos) << book;
   EXPECT_NE(book.find("# apt-get install foliostamp\n"), std::string::npos) << "no annotation in <pre>";
+}
+
+// Front matter is renumbered by sheet, the body from 1 after the last front
+// sheet, with the sheets after the front matter as its total.
+TEST_F(VerifyCliTest, FixRenumbersFrontMatterBySheet) {
+  const std::string original = Md("front.md");
+  WriteFileBytes(folder_.Path("manual.md"), original);
+  ToolOutcome fixed = Verify({"--fix", "manual.md", "front.pdf"});
+  EXPECT_EQ(fixed.exitCode, 0) << fixed.out;
+  EXPECT_EQ(fixed.out, "Page 2 runs over sheets 2-3.\nTotal 6 pages (front matter 4, body 2).\n");
+  const std::string manual = Md("manual.md");
+  EXPECT_EQ(ReadFileBytes(folder_.Path("manual.bak")), original);
+  for (int sheet : {1, 2, 4}) {
+    EXPECT_NE(manual.find(ExpectedFrontLine(sheet) + "\n"), std::string::npos) << sheet << "\n" << manual;
+  }
+  EXPECT_EQ(manual.find(ExpectedFrontLine(3)), std::string::npos) << manual;
+  for (int page : {1, 2}) {
+    EXPECT_NE(manual.find(ExpectedNumberLine(page, 2) + "\n"), std::string::npos) << page << "\n" << manual;
+  }
+  EXPECT_NE(manual.find("## Contents <span style=\"color: transparent;\"> ...iv</span>\n"), std::string::npos)
+      << manual;
+  EXPECT_NE(manual.find(Heading("##", "Chapter one", 1) + "\n"), std::string::npos) << manual;
+  EXPECT_EQ(manual, Md("front-fixed.md"));
+  EXPECT_EQ(Verify({"manual.md", "front-fixed.pdf"}).exitCode, 0);
 }
 
 // What the browser's footer or body text shows is never written as a number.

@@ -289,6 +289,36 @@ TEST(VerifyCompare, TableOfDocumentsAndSheetTexts) {
        VerifyOutcome::Agree,
        "Page 2 runs over sheets 2-3.\nPage 3 (numbered 4) runs over sheets 4-5.\n", {1, 2, 4}, {}},
 
+      // Front matter: roman lines read their sheet; the body reads its sheet
+      // after the front sheets and totals the sheets after them.
+      {"front matter that fits",
+       {"# Cover", B, "", ExpectedFrontLine(2), "preface", B, "", NumberLine("", 1, 2), B, "",
+        NumberLine("", 2, 2)},
+       {"Cover", "ii\npreface", "1 / 2", "2 / 2"},
+       VerifyOutcome::Agree, "", {2, 3, 4}, {}},
+
+      {"a bare cover alone, running over: the body starts on sheet 3",
+       {"# Cover", B, "", NumberLine("", 1, 2), B, "", NumberLine("", 2, 2)},
+       {"Cover", "more cover", "1 / 2", "2 / 2"},
+       VerifyOutcome::Agree, "Page 1 runs over sheets 1-2.\n", {3, 4}, {}},
+
+      {"a body total that counts the front matter",
+       {"# Cover", B, "", ExpectedFrontLine(2), B, "", NumberLine("", 1, 4), B, "", NumberLine("", 2, 4)},
+       {"Cover", "ii", "1 / 4", "2 / 4"},
+       VerifyOutcome::Disagree,
+       "Page 4 is on sheet 4; the body has 2 sheets, the total says 4.\n", {2, 3, 4}, {}},
+
+      {"a front page and a body page that run over",
+       {ExpectedFrontLine(1), B, "", ExpectedFrontLine(2), B, "", NumberLine("", 1, 3), B, "",
+        NumberLine("", 2, 3), B, "", NumberLine("", 3, 3)},
+       {"i", "more", "ii", "1 / 3", "more", "2 / 3", "3 / 3"},
+       VerifyOutcome::Disagree,
+       "Page 1 runs over sheets 1-2.\nPage 2 is on sheet 3 but reads ii.\n"
+       "Page 3 (numbered 1) runs over sheets 4-5.\n"
+       "Page 4 is on sheet 6, the body's sheet 3, but reads 2.\n"
+       "Page 5 is on sheet 7, the body's sheet 4, but reads 3; the body has 4 sheets, the total says 3.\n",
+       {1, 3, 4, 6, 7}, {}},
+
       {"a document without number lines",
        {"# Title", "text", B, "", "more"},
        {"Title", "more"},

@@ -3,13 +3,12 @@
 
 #include <string>
 
+#include "number_lines.h"
+
 inline const std::string kVerifyBreak = "<div style=\"page-break-after:always\"></div>";
 
 inline std::string NumberLine(const std::string& header, int reads, int total, bool paren = false) {
-  std::string numbers = paren ? " ( " + std::to_string(reads) + " / " + std::to_string(total) + " )"
-                              : " " + std::to_string(reads) + " / " + std::to_string(total);
-  return "<div style=\"text-align: right\"><span style=\"font-size: 80%; color:black\">" + header +
-         (header.empty() ? "" : "&nbsp;&nbsp;&nbsp;") + numbers + "</span></div>";
+  return ExpectedNumberLine(reads, total, paren, header);
 }
 
 inline std::string Heading(const std::string& marks, const std::string& text, int page) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/numbers.h"
 #include "verify/markdown_lines.h"
 #include "verify/match_text.h"
 #include "verify_lines.h"
@@ -168,6 +169,16 @@ TEST(VerifyMarkdownLines, NumberLinesInBothFormats) {
       {"<div style=\"text-align: center\" id=\"a\"><span style=\"x\"> 1 / 2</span></div>\n", false, 0, 0,
        false},
       {"<div style=\"text-align: right\"><span style=\"x\"> 2 / 5</span></div>\n", true, 2, 5, false},
+      // Front matter: a roman numeral alone, in the one way of writing it.
+      {ExpectedFrontLine(2) + "\n", true, 2, 0, false},
+      {ExpectedFrontLine(14, true, "Guide") + "\r\n", true, 14, 0, true},
+      {ExpectedFrontLine(3888), true, 3888, 0, false},
+      {"<div style=\"text-align: right\"><span style=\"x\"> iiii</span></div>\n", false, 0, 0, false},
+      {"<div style=\"text-align: right\"><span style=\"x\"> civil</span></div>\n", false, 0, 0, false},
+      {"<div style=\"text-align: right\"><span style=\"x\"> IV</span></div>\n", false, 0, 0, false},
+      {"<div style=\"text-align: right\"><span style=\"x\"> ( iv</span></div>\n", false, 0, 0, false},
+      {"<div style=\"text-align: right\"><span style=\"x\"> iv / 5</span></div>\n", false, 0, 0, false},
+      {"<div style=\"text-align: center\"><span style=\"x\">Book iv</span></div>\n", false, 0, 0, false},
   };
   for (const Case& c : cases) {
     NumberLineParts parts;
@@ -179,8 +190,9 @@ TEST(VerifyMarkdownLines, NumberLinesInBothFormats) {
     EXPECT_EQ(parts.reads, c.reads) << c.line;
     EXPECT_EQ(parts.total, c.total) << c.line;
     EXPECT_EQ(parts.paren, c.paren) << c.line;
+    EXPECT_EQ(parts.front, c.total == 0 && c.reads > 0) << c.line;
     char numbers[64];
-    FormatNumbers(parts.reads, parts.total, parts.paren, numbers, sizeof numbers);
+    FormatNumbers(ShownBy(parts), numbers, sizeof numbers);
     EXPECT_EQ(c.line.substr(parts.numbersStart, parts.numbersEnd - parts.numbersStart), numbers);
   }
 }
@@ -198,7 +210,10 @@ TEST(VerifyMarkdownLines, AnnotatedHeadings) {
       {Heading("#", "A  ", 1), true, "A  ", 1},
       {"## Plain heading\n", false, "", 0},
       {"#Title <span style=\"color: transparent;\"> ...2</span>\n", false, "", 0},
-      {"# T <span style=\"color: transparent;\"> ...x</span>\n", false, "", 0},
+      {"# T <span style=\"color: transparent;\"> ...y</span>\n", false, "", 0},
+      {"# T <span style=\"color: transparent;\"> ...iiii</span>\n", false, "", 0},
+      // A heading of front matter, with its roman page.
+      {"# T <span style=\"color: transparent;\"> ...xiv</span>\n", true, "T", 14},
       {"# T <span style=\"color: transparent;\">2</span>\n", false, "", 0},
       {"Text <span style=\"color: transparent;\"> ...2</span>\n", false, "", 0},
   };
@@ -209,7 +224,10 @@ TEST(VerifyMarkdownLines, AnnotatedHeadings) {
     if (!recognised || !c.recognised) continue;
     EXPECT_EQ(c.line.substr(parts.textStart, parts.textEnd - parts.textStart), c.text);
     EXPECT_EQ(parts.page, c.page);
-    EXPECT_EQ(c.line.substr(parts.pageStart, parts.pageEnd - parts.pageStart), std::to_string(c.page));
+    char page[16];
+    std::string written(page, FormatRoman(c.page, page));
+    if (!parts.front) written = std::to_string(c.page);
+    EXPECT_EQ(c.line.substr(parts.pageStart, parts.pageEnd - parts.pageStart), written);
   }
 }
 

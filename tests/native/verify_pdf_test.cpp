@@ -39,6 +39,7 @@ TEST(VerifyPdfText, StatusAndSheetsOfEachKindOfFile) {
   const Case cases[] = {
       {"fits.pdf", PdfStatus::Ok, 3},
       {"spill.pdf", PdfStatus::Ok, 4},
+      {"front.pdf", PdfStatus::Ok, 6},
       {"missing.pdf", PdfStatus::Missing, 0},
       {"notpdf.pdf", PdfStatus::NotPdf, 0},
       {"damaged.pdf", PdfStatus::Unreadable, 0},

@@ -30,8 +30,24 @@ bool Checked(int row) {
   return SendMessageA(ControlHandles[row], BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-const int kLockedRows[] = {4, 10, 12, 14, 16, 21, 41, 42, 43, 44, 47, 49};
+const int kLockedRows[] = {4, 10, 12, 14, 16, 21, 26, 41, 42, 43, 44, 47, 49};
 const int kFreeRows[] = {1, 2, 18, 19, 20, 24, 25, 30, 31, 33, 34, 35};
+
+// The front pages typed in the window reach the job.
+TEST_F(CommandTest, ExecuteWithFrontMatter) {
+  std::string md = Path("book.md");
+  WriteFileBytes(md, SmallDocument());
+  PrepareSettings();
+  OpenWindow();
+  SetTextSlot(kMarkdownPath, md.c_str());
+  SetWindowTextA(ControlHandles[kFrontPagesRow], "2");
+  Click(kExecuteRow);
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_STREQ(TextSlots[kResultText], "Total 3 pages (front matter 2, body 1).");
+  std::string numbered = ReadFileBytes(md);
+  EXPECT_NE(numbered.find("> ii</span></div>"), std::string::npos);
+  EXPECT_NE(numbered.find(" 1 / 1"), std::string::npos);
+}
 
 TEST_F(CommandTest, ExecuteDeleteAndUndo) {
   std::string md = Path("book.md");

@@ -212,7 +212,7 @@ TEST_F(FormTest, EditsShowTheirSlots) {
   };
   const Case kCases[] = {
       {kTocPageCountRow, "1"}, {kHeaderTextRow, "Chapter"}, {kFontSizeRow, "80"},
-      {kSkipPagesRow, "2,4"},  {kCustomColorRow, "blue"},
+      {kSkipPagesRow, "2,4"},  {kCustomColorRow, "blue"}, {kFrontPagesRow, "0"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(WindowText(ControlHandles[c.row]), c.text) << c.row;

@@ -49,7 +49,7 @@ class KeyboardTest : public WindowTest {
 
 // Top to bottom, left to right; a radio group is reached through its first
 // radio, where its group box stands.
-const int kTabOrder[] = {1,  2,  4,  10, 12, 14, 16, 18, 21, 24,
+const int kTabOrder[] = {1,  2,  4,  10, 12, 14, 16, 18, 21, 24, 26,
                          30, 33, 34, 35, 41, 42, 43, 44, 47, 49};
 
 TEST_F(KeyboardTest, TabAndShiftTabFollowTheForm) {

@@ -45,9 +45,30 @@ TEST_F(SettingsTest, FirstRunWritesTheFullFile) {
                                      Repeat("", 3),
                                      {"blue"},
                                      Repeat("", 2),
-                                     {"1", "80"},
-                                     Repeat("", 13)}));
+                                     {"1", "80", "", "0"},
+                                     Repeat("", 11)}));
   EXPECT_EQ(ReadFileBytes(SettingsFile()), expected);
+}
+
+// The front pages, typed into their field, go into slot 9 of the file and
+// come back at the next start.
+TEST_F(SettingsTest, FrontPagesTypedSavedAndBack) {
+  OpenWindow();
+  HWND field = ControlHandles[kFrontPagesRow];
+  EXPECT_EQ(WindowText(field), "0");
+  SendMessageA(field, EM_SETSEL, 0, -1);
+  for (char c : std::string("12")) SendMessageA(field, WM_CHAR, static_cast<WPARAM>(c), 1);
+  EXPECT_EQ(WindowText(field), "12");
+  EXPECT_EQ(CloseWindow(), 0);
+  std::string file = ReadFileBytes(SettingsFile());
+  // 20 and its settings, 21, then slots 0 to 9.
+  size_t at = 0;
+  for (int line = 0; line < 1 + 20 + 1 + 9; ++line) at = file.find("\r\n", at) + 2;
+  EXPECT_EQ(file.substr(at, 4), "12\r\n");
+  ResetStores();
+  OpenWindow();
+  EXPECT_EQ(WindowText(ControlHandles[kFrontPagesRow]), "12");
+  EXPECT_STREQ(TextSlots[kFrontPages], "12");
 }
 
 // The tests run on two prefixes; each must be the system it is meant to be,
