@@ -84,7 +84,7 @@ int VerifyStandardInput(const char* pdfPath, VerifyRun* run) {
     Say(stderr, "Error: The Markdown text cannot be read from standard input.\n");
     return kExitDisagree;
   }
-  RunVerify(VerifyInput(spool.path), pdfPath, false, run);
+  RunVerify(BareJobInput(spool.path), pdfPath, false, run);
   EndSpool(&spool);
   return Report(*run, kStandardInputName, pdfPath);
 }
@@ -106,17 +106,6 @@ bool RefuseOtherKinds(const char* const* files, int count) {
 }
 
 }  // namespace
-
-JobInput VerifyInput(const char* markdownPath) {
-  JobInput input = {};
-  input.markdownPath = markdownPath;
-  input.tocPageCount = "";
-  input.skipPages = "";
-  input.headerText = "";
-  input.customColor = "";
-  input.fontSizePercent = "";
-  return input;
-}
 
 bool IsVerifyCommand(int argc, const char* const* argv) {
   return argc >= 2 && strcmp(argv[1], "verify") == 0;
@@ -167,7 +156,7 @@ int RunVerifyCommand(int argc, const char* const* argv) {
   if (fromInput) {
     exitCode = VerifyStandardInput(pdf, &run);
   } else {
-    RunVerifyBook(VerifyInput(files[0]), files, fileCount - 1, pdf, fix, &run);
+    RunVerifyBook(BareJobInput(files[0]), files, fileCount - 1, pdf, fix, &run);
     exitCode = Report(run, files[run.problemFile], pdf);
   }
   fflush(stdout);

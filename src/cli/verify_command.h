@@ -13,6 +13,3 @@ bool IsVerifyCommand(int argc, const char* const* argv);
 // PDF support in this build.
 int RunVerifyCommand(int argc, const char* const* argv);
 
-// verify's input for a document: its path; a fix makes the backup as
-// Execute does by default (the settings file plays no part).
-JobInput VerifyInput(const char* markdownPath);

@@ -40,6 +40,21 @@ struct JobInput {
   int32_t folderFlushLater;
 };
 
+// A job's input that holds a path and nothing else: empty texts and every
+// choice 0, for jobs that take the document's numbers from elsewhere (verify
+// and its fix), which set the backup choices they need.
+inline JobInput BareJobInput(const char* markdownPath) {
+  JobInput input = {};
+  input.markdownPath = markdownPath;
+  input.tocPageCount = "";
+  input.skipPages = "";
+  input.headerText = "";
+  input.customColor = "";
+  input.fontSizePercent = "";
+  input.frontPages = "";
+  return input;
+}
+
 // The paths the jobs take are at most this many bytes (with the NUL).
 constexpr size_t kJobPathSize = 1004;
 

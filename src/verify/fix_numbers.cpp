@@ -119,13 +119,7 @@ FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
   job.frontSheets = FrontSheets(scan, placement);
   job.mismatch = false;
   // Only the backup choices play a part: the numbers come from the PDF.
-  JobInput backupOnly = {};
-  backupOnly.markdownPath = markdownPath;
-  backupOnly.tocPageCount = "";
-  backupOnly.skipPages = "";
-  backupOnly.headerText = "";
-  backupOnly.customColor = "";
-  backupOnly.fontSizePercent = "";
+  JobInput backupOnly = BareJobInput(markdownPath);
   backupOnly.keepExistingBackup = input.keepExistingBackup;
   backupOnly.noBackup = input.noBackup;
   // The result names the front matter and the body as Execute's does.
