@@ -691,17 +691,22 @@ void CheckTotals() {
 
 // The total counts the document's page breaks and [TOC] lines as the
 // options say: a break steps to the next page, leaving out as many numbers
-// as the skip list names the page it ends, and a [TOC] line stands for
-// tocPages pages. The figures saturate at the largest page number.
+// as the skip list names the page it ends (by the body's numbers: front
+// matter skips nothing), and a [TOC] line stands for tocPages pages. The
+// figures saturate at the largest page number.
 void CheckPageTotal(const char* in, size_t inSize) {
   const int64_t kLargest = 2147483647;
   int64_t page = 1;
   DocumentWalk walk = StartDocumentWalk(in, inSize);
+  // Checked after Delete, which reads the top as printed: a number line may
+  // stand there, so a break before the first div counts.
+  walk.walk.printed = true;
   Line line;
   LineKind kind;
   while (NextKind(&walk, &line, &kind)) {
     if (kind == LineKind::PageBreak) {
-      if (page < 10000) page += options.skipCounts[page];
+      int64_t body = page - options.frontPages;
+      if (body >= 0 && body < 10000) page += options.skipCounts[body];
       page += 1;
     } else if (kind == LineKind::Toc) {
       page += int64_t{options.tocPages} - 1;
