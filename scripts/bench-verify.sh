@@ -79,8 +79,11 @@ done | stats
 # every sheet instead.
 echo "== placing number lines (pages, every n-th runs over)"
 cc_flags=(-O2 -std=c++17 -Isrc)
+# Each library before the ones it uses: verify over core, core over the
+# file layer, the file layer over common.
 c++ "${cc_flags[@]}" -o "$dir/verify_placement" bench/verify_placement.cpp \
-  build/native/libfoliostamp_verify.a build/native/libfoliostamp_core.a
+  build/native/libfoliostamp_verify.a build/native/libfoliostamp_core.a \
+  build/native/libfoliostamp_files.a build/native/libfoliostamp_common.a
 for shape in "1000 5" "5000 2" "15000 3"; do
   # shellcheck disable=SC2086
   "$dir/verify_placement" $shape
