@@ -32,6 +32,8 @@
 #              (1 / 2, 2 / 2); the preface, page ii, runs over, so the
 #              contents stand on sheet 4 and the body starts on sheet 5
 #   front-fixed  front after `verify --fix`, exported again
+#   empty      an empty document printed: one blank sheet, no text at all
+#   empty-many   20 001 blank sheets, more than verify holds, still no text
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -274,6 +276,10 @@ cp "$out/front.md" "$out/front-fixed.md"
 (cd "$out" && "$cli" verify --fix front-fixed.md front.pdf >/dev/null) || true
 rm -f "$out/front-fixed.bak"
 export_pdf front-fixed
+
+: >"$out/empty.md"
+export_pdf empty
+(cd "$out" && qpdf --empty --pages $(for _ in $(seq 20001); do printf 'empty.pdf 1 '; done) -- empty-many.pdf)
 
 qpdf --encrypt secret owner 256 -- "$out/fits.pdf" "$out/encrypted.pdf"
 printf 'This is a text file with a PDF name.\n' >"$out/notpdf.pdf"

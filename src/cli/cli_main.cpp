@@ -271,6 +271,7 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
   input.noBackup = request.noBackup ? 1 : 0;
   if (request.book) {
     bool checkOnly = request.command == CliCommand::Check;
+    for (int i = 0; i < request.fileCount; ++i) input.anyName = input.anyName || names[i] != paths[i] ? 1 : 0;
     NumberBook(input, paths, request.fileCount, checkOnly, checkOnly ? PrintCheck : PrintEnding, &run);
   } else {
     // Many documents rewritten in their places: each folder is flushed once,
@@ -280,6 +281,7 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
     input.folderFlushLater = inPlace && request.fileCount > 1 ? 1 : 0;
     for (int i = 0; i < request.fileCount; ++i) {
       input.markdownPath = paths[i];
+      input.anyName = names[i] != paths[i] ? 1 : 0;  // the nameless copy of standard input
       switch (request.command) {
         case CliCommand::Execute:
         case CliCommand::Delete:
@@ -314,9 +316,8 @@ int RunWithStandardInput(const CliRequest& request, const char** paths, const ch
     if (request.command == CliCommand::Check && strcmp(paths[i], "-") == 0) spooled = i;
   }
   if (spooled < 0) return RunJobs(request, paths, names);
-  // Named: check takes only a name ending in ".md".
   static Spool spool;
-  if (!SpoolStandardInput(&spool, false)) {
+  if (!SpoolStandardInput(&spool, true)) {
     PrintUtf8(stderr, "standard input: Error: It cannot be read, or no scratch file can hold it.\n");
     return kExitRefused;
   }

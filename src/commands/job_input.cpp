@@ -19,5 +19,6 @@ JobInput TakeJobInput() {
   input.annotateHeadings = Settings[kAnnotateHeadings];
   input.noBackup = 0;
   input.folderFlushLater = 0;
+  input.anyName = 0;
   return input;
 }

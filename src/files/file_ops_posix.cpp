@@ -1,6 +1,7 @@
 #include "files/file_ops.h"
 
 #include "files/file_platform.h"
+#include "files/file_primitives.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -341,7 +342,7 @@ bool ReadAt(FILE* file, uint64_t offset, char* buffer, size_t length) {
 bool Rewind(FILE* file) { return fseeko(file, 0, SEEK_SET) == 0; }
 
 // ---------------------------------------------------------------------------
-// Safe replacement.
+// Safe replacement: the steps replace.cpp's policy is made of.
 
 namespace {
 
@@ -380,11 +381,6 @@ int OpenFolder(const char* path, size_t nameStart) {
   return open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void CloseFolder(Replacement* r) {
-  if (r->folder >= 0) close(static_cast<int>(r->folder));
-  r->folder = -1;
-}
-
 const char* NameIn(const char* path) { return OwnName(path); }
 
 // Gives the scratch file what the user set on the file it replaces.
@@ -411,10 +407,168 @@ FILE* WritingStream(int fd) {
   return Unbuffered(file);
 }
 
-// The signals a user sends to stop a program politely wait while a file is
-// rewritten in place; they take effect once it is whole again.
+// The signals a user sends to stop a program politely.
 sigset_t heldOff;
 sigset_t before;
+
+}  // namespace
+
+intptr_t OpenFolderOf(const char* path, FileProblem* problem) {
+  int folder = OpenFolder(path, static_cast<size_t>(OwnName(path) - path));
+  if (folder < 0) *problem = ProblemOf(errno);
+  return folder < 0 ? kNoFolder : folder;
+}
+
+void CloseFolder(intptr_t folder) {
+  if (folder != kNoFolder) close(static_cast<int>(folder));
+}
+
+bool FlushHeldFolder(intptr_t folder) { return FlushFolder(static_cast<int>(folder)); }
+
+bool IsLinkAt(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+FileProblem LookAt(intptr_t folder, const char* path, bool throughOtherKinds, TargetState* state) {
+  *state = TargetState{};
+  struct stat info;
+  state->exists = fstatat(static_cast<int>(folder), NameIn(path), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!state->exists) return errno == ENOENT ? FileProblem::None : ProblemOf(errno);
+  state->link = S_ISLNK(info.st_mode);
+  if (state->link) return FileProblem::None;
+  if (throughOtherKinds && !S_ISREG(info.st_mode)) stat(path, &info);
+  state->folder = S_ISDIR(info.st_mode);
+  state->regular = S_ISREG(info.st_mode);
+  state->links = static_cast<uint32_t>(info.st_nlink);
+  state->stamp = StampOf(info);
+  state->group = static_cast<uint32_t>(info.st_gid);
+  return FileProblem::None;
+}
+
+bool StampIn(intptr_t folder, const char* path, FileStamp* stamp) {
+  struct stat info;
+  if (fstatat(static_cast<int>(folder), NameIn(path), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *stamp = StampOf(info);
+  return true;
+}
+
+FileProblem OpenInPlace(intptr_t folder, const char* path, const TargetState& state, FILE** stream) {
+  int fd = state.regular ? openat(static_cast<int>(folder), NameIn(path), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)
+                         : open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return ProblemOf(errno);
+  struct stat opened;
+  if (state.regular && (fstat(fd, &opened) != 0 || !SameFile(StampOf(opened), state.stamp))) {
+    close(fd);
+    return FileProblem::Changed;
+  }
+  *stream = WritingStream(fd);
+  return *stream != nullptr ? FileProblem::None : FileProblem::Failed;
+}
+
+FileProblem CreateMarkFile(intptr_t folder, const char* path, const char* text, const TargetState& document,
+                           bool* exists) {
+  int at = static_cast<int>(folder);
+  const char* name = NameIn(path);
+  int fd = openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  *exists = fd < 0 && errno == EEXIST;
+  if (fd < 0) return ProblemOf(errno);
+  // Root marks another user's document in that user's name, so the mark
+  // counts for the document's owner too.
+  if (fchown(fd, document.stamp.owner, static_cast<gid_t>(document.group)) != 0) {
+    // Not allowed: the mark stays ours, which counts as well.
+  }
+  off_t written = 0;
+  bool ok = WriteAll(fd, text, strlen(text), &written) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0) ok = false;
+  if (ok && FlushFolder(at)) return FileProblem::None;
+  unlinkat(at, name, 0);
+  return ProblemOf(error);
+}
+
+bool FileHoldsMark(intptr_t folder, const char* path, const char* text, const FileStamp& document) {
+  struct stat info;
+  FileProblem problem;
+  int fd = OpenRegular(static_cast<int>(folder), NameIn(path), O_NOFOLLOW, &info, &problem);
+  if (fd < 0) return false;
+  char held[128];
+  ssize_t got = info.st_size < static_cast<off_t>(sizeof held) ? pread(fd, held, sizeof held, 0) : -1;
+  close(fd);
+  bool owner = info.st_uid == document.owner || info.st_uid == geteuid();
+  return owner && got > 0 && static_cast<size_t>(got) == strlen(text) && memcmp(held, text, static_cast<size_t>(got)) == 0;
+}
+
+FileProblem CreateScratchFile(intptr_t folder, const char* path, const TargetState& target,
+                              const HeldFile* document, FILE** stream, bool* exists) {
+  int at = static_cast<int>(folder);
+  // A new file is made with the document's bits, under the umask.
+  mode_t mode = document != nullptr ? static_cast<mode_t>(document->stamp.mode & 0777) : 0666;
+  int fd = openat(at, NameIn(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  *exists = fd < 0 && errno == EEXIST;
+  if (fd < 0) return ProblemOf(errno);
+  flock(fd, LOCK_EX | LOCK_NB);
+  if (document == nullptr && target.exists) {
+    struct stat original;
+    original.st_mode = static_cast<mode_t>(target.stamp.mode);
+    original.st_uid = static_cast<uid_t>(target.stamp.owner);
+    original.st_gid = static_cast<gid_t>(target.group);
+    TakeOverSettings(fd, original);
+  }
+  if (document != nullptr && document->stream != nullptr) {
+    struct stat documentInfo;
+    gid_t group = fstat(fileno(document->stream), &documentInfo) == 0 ? documentInfo.st_gid : static_cast<gid_t>(-1);
+    TakeDocumentsOwner(fd, document->stamp, group);
+  }
+  *stream = WritingStream(fd);
+  if (*stream != nullptr) return FileProblem::None;
+  unlinkat(at, NameIn(path), 0);
+  return FileProblem::Failed;
+}
+
+// Ours: a regular file of this user, and not held by a running job, which
+// keeps its scratch file locked while it writes it.
+void RemoveLeftOver(intptr_t folder, const char* path) {
+  int at = static_cast<int>(folder);
+  const char* name = NameIn(path);
+  struct stat info;
+  FileProblem problem;
+  int fd = OpenRegular(at, name, O_NOFOLLOW, &info, &problem);
+  if (fd < 0) return;
+  if (info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(at, name, 0);
+  close(fd);
+}
+
+bool RemoveIn(intptr_t folder, const char* path) { return unlinkat(static_cast<int>(folder), NameIn(path), 0) == 0; }
+
+bool FlushAndClose(FILE* stream, bool inPlace, FileProblem* problem) {
+  int fd = fileno(stream);
+  struct stat info;
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool ok = fflush(stream) == 0;
+  if (regular) {
+    off_t end = ftello(stream);
+    if (inPlace && (end < 0 || ftruncate(fd, end) != 0)) ok = false;
+    if (fsync(fd) != 0) ok = false;
+  }
+  int error = errno;
+  if (fclose(stream) != 0) {
+    ok = false;
+    error = errno;
+  }
+  *problem = ok ? FileProblem::None : ProblemOf(error);
+  if (*problem == FileProblem::None && !ok) *problem = FileProblem::Failed;
+  return ok;
+}
+
+int64_t StreamOffset(FILE* stream) { return ftello(stream); }
+
+MoveOutcome MoveIntoPlaceIn(intptr_t folder, const char* scratch, const char* target, FileProblem* problem) {
+  int at = static_cast<int>(folder);
+  if (renameat(at, NameIn(scratch), at, NameIn(target)) == 0) return MoveOutcome::Moved;
+  *problem = ProblemOf(errno);
+  return MoveOutcome::Refused;
+}
 
 void HoldOffInterruptions() {
   sigemptyset(&heldOff);
@@ -426,73 +580,6 @@ void HoldOffInterruptions() {
 }
 
 void AllowInterruptions() { sigprocmask(SIG_SETMASK, &before, nullptr); }
-
-// True when the file at mark (in folder) is our mark for the document:
-// a regular file of the document's owner or ours, naming the document.
-bool MarkIsOurs(int folder, const char* mark, const struct stat& document) {
-  struct stat info;
-  FileProblem problem;
-  int fd = OpenRegular(folder, mark, O_NOFOLLOW, &info, &problem);
-  if (fd < 0) return false;
-  char text[128];
-  char expected[128];
-  ssize_t got = info.st_size < static_cast<off_t>(sizeof text) ? pread(fd, text, sizeof text, 0) : -1;
-  close(fd);
-  bool owner = info.st_uid == document.st_uid || info.st_uid == geteuid();
-  return owner && got > 0 && FormRewriteMarkText(StampOf(document), expected, sizeof expected) &&
-         static_cast<size_t>(got) == strlen(expected) && memcmp(text, expected, static_cast<size_t>(got)) == 0;
-}
-
-// The mark made new and on the disk, with its folder, before the rewrite.
-// One of ours already there (a rewrite stopped before, now being put back)
-// stands as it is; anything else there refuses (NotOurs).
-FileProblem MarkRewrite(Replacement* r, const struct stat& document) {
-  char mark[kLongestTarget];
-  if (!FormRewriteMarkPath(r->target, mark, sizeof mark)) return FileProblem::NameTooLong;
-  int folder = static_cast<int>(r->folder);
-  const char* name = NameIn(mark);
-  int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    FileProblem problem = ProblemOf(errno);
-    struct stat there;
-    if (errno == EEXIST) {
-      if (MarkIsOurs(folder, name, document)) return FileProblem::None;
-      bool link = fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode);
-      problem = link ? FileProblem::Link : FileProblem::NotOurs;
-    }
-    snprintf(r->scratch, sizeof r->scratch, "%s", mark);
-    return problem;
-  }
-  // Root marks another user's document in that user's name, so the mark
-  // counts for the document's owner too.
-  if (fchown(fd, document.st_uid, document.st_gid) != 0) {
-    // Not allowed: the mark stays ours, which counts as well.
-  }
-  char text[128];
-  bool ok = FormRewriteMarkText(StampOf(document), text, sizeof text);
-  off_t written = 0;
-  ok = ok && WriteAll(fd, text, strlen(text), &written) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0) ok = false;
-  if (ok && FlushFolder(folder)) return FileProblem::None;
-  unlinkat(folder, name, 0);
-  return ProblemOf(error);
-}
-
-// The document's state as the job found it, by its name in the held folder.
-bool StillExpected(const Replacement* r) {
-  struct stat now;
-  return fstatat(static_cast<int>(r->folder), NameIn(r->target), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-         SameStamp(StampOf(now), r->expected);
-}
-
-FileProblem Fail(Replacement* r, FileProblem problem) {
-  CloseFolder(r);
-  r->problem = problem;
-  return problem;
-}
-
-}  // namespace
 
 bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   char current[kLongestTarget];
@@ -522,22 +609,6 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   }
   return false;
 }
-
-namespace {
-
-// Ours: a regular file of this user, and not held by a running job, which
-// keeps its scratch file locked while it writes it.
-void RemoveIfLeftOverIn(int folder, const char* name) {
-  struct stat info;
-  FileProblem problem;
-  int fd = OpenRegular(folder, name, O_NOFOLLOW, &info, &problem);
-  if (fd < 0) return;
-  if (info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(folder, name, 0);
-  close(fd);
-}
-
-}  // namespace
-
 
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   held->stream = nullptr;
@@ -615,172 +686,6 @@ void LetGo(HeldFile* held) {
 
 void EndHoldBeforeReplacing(HeldFile*) {}
 
-FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, const HeldFile* document) {
-  r->stream = nullptr;
-  r->inPlace = false;
-  r->marked = false;
-  r->clearsMark = false;
-  r->expecting = false;
-  r->problem = FileProblem::None;
-  r->folderFlushLater = false;
-  r->folder = -1;
-  r->scratch[0] = '\0';
-  if (way == ReplaceWay::Backup) {
-    if (strlen(path) >= sizeof r->target) return Fail(r, FileProblem::NameTooLong);
-    strcpy(r->target, path);
-  } else if (!FollowLinks(path, r->target, sizeof r->target, way == ReplaceWay::ThroughOtherKinds)) {
-    struct stat info;
-    bool link = lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
-    if (link) snprintf(r->scratch, sizeof r->scratch, "%s", path);
-    return Fail(r, link ? FileProblem::Link : FileProblem::Failed);
-  }
-  const char* name = NameIn(r->target);
-  int folder = OpenFolder(r->target, static_cast<size_t>(name - r->target));
-  if (folder < 0) return Fail(r, ProblemOf(errno));
-  r->folder = folder;
-  struct stat info;
-  bool exists = fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) return Fail(r, ProblemOf(errno));
-  if (exists && S_ISLNK(info.st_mode)) {
-    // A backup's name is ours; any other link was followed above, so one
-    // here was put in meanwhile.
-    snprintf(r->scratch, sizeof r->scratch, "%s", r->target);
-    return Fail(r, FileProblem::Link);
-  }
-  // A device or a pipe the user named as an output is taken as the system
-  // shows it through the path.
-  if (exists && way == ReplaceWay::ThroughOtherKinds && !S_ISREG(info.st_mode)) stat(r->target, &info);
-  if (exists && S_ISDIR(info.st_mode)) return Fail(r, FileProblem::NotAFile);
-  bool regular = !exists || S_ISREG(info.st_mode);
-  if (!regular && way != ReplaceWay::ThroughOtherKinds) return Fail(r, FileProblem::NotAFile);
-  // The document itself must still be the file the job read.
-  if (exists && document != nullptr && way == ReplaceWay::InPlaceWhenLinked) {
-    r->expected = document->stamp;
-    r->expecting = true;
-    if (!SameStamp(StampOf(info), r->expected)) return Fail(r, FileProblem::Changed);
-  }
-  // A document a stopped rewrite left torn, put back whole by a rename.
-  char mark[kLongestTarget];
-  r->clearsMark = exists && regular && way == ReplaceWay::InPlaceWhenLinked &&
-                  FormRewriteMarkPath(r->target, mark, sizeof mark) && MarkIsOurs(folder, NameIn(mark), info);
-  if (!regular || (exists && way == ReplaceWay::InPlaceWhenLinked && info.st_nlink > 1)) {
-    // Not emptied when opened (see CopyFileReplacing): cut to length when
-    // finished.
-    int fd = regular ? openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC) : open(r->target, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return Fail(r, ProblemOf(errno));
-    struct stat opened;
-    if (regular && (fstat(fd, &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev)) {
-      close(fd);
-      return Fail(r, FileProblem::Changed);
-    }
-    if (regular) {
-      HoldOffInterruptions();
-      FileProblem marked = MarkRewrite(r, info);
-      if (marked != FileProblem::None) {
-        AllowInterruptions();
-        close(fd);
-        return Fail(r, marked);
-      }
-      r->marked = true;
-    }
-    r->stream = WritingStream(fd);
-    r->inPlace = true;
-    if (r->stream != nullptr) return FileProblem::None;
-    AbandonReplacement(r);
-    return Fail(r, FileProblem::Failed);
-  }
-  // A new file is made with the document's bits, under the umask.
-  bool fromDocument = document != nullptr && (way == ReplaceWay::Backup || !exists);
-  mode_t mode = fromDocument ? static_cast<mode_t>(document->stamp.mode & 0777) : 0666;
-  struct stat documentInfo;
-  gid_t group = static_cast<gid_t>(-1);
-  if (fromDocument && document->stream != nullptr && fstat(fileno(document->stream), &documentInfo) == 0) {
-    group = documentInfo.st_gid;
-  }
-  // What a stopped job left under our names for this file goes first.
-  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
-    if (FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) RemoveIfLeftOverIn(folder, NameIn(r->scratch));
-  }
-  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
-    if (!FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) {
-      r->scratch[0] = '\0';
-      return Fail(r, FileProblem::NameTooLong);
-    }
-    const char* scratch = NameIn(r->scratch);
-    int fd = openat(folder, scratch, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      r->scratch[0] = '\0';
-      return Fail(r, ProblemOf(errno));
-    }
-    // Held while written, so that another job clearing leftovers leaves it.
-    flock(fd, LOCK_EX | LOCK_NB);
-    if (exists && !fromDocument) TakeOverSettings(fd, info);
-    if (fromDocument && document->stream != nullptr) TakeDocumentsOwner(fd, document->stamp, group);
-    r->stream = WritingStream(fd);
-    if (r->stream != nullptr) return FileProblem::None;
-    unlinkat(folder, scratch, 0);
-    r->scratch[0] = '\0';
-    return Fail(r, FileProblem::Failed);
-  }
-  // Every scratch name is taken: by running jobs, or by files not ours.
-  r->scratch[0] = '\0';
-  return Fail(r, FileProblem::Busy);
-}
-
-bool FinishReplacement(Replacement* r) {
-  if (r->stream == nullptr) return false;
-  int fd = fileno(r->stream);
-  struct stat info;
-  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  bool ok = fflush(r->stream) == 0;
-  if (regular) {
-    off_t end = ftello(r->stream);
-    if (r->inPlace && (end < 0 || ftruncate(fd, end) != 0)) ok = false;
-    if (fsync(fd) != 0) ok = false;
-  }
-  int error = errno;
-  if (fclose(r->stream) != 0) {
-    ok = false;
-    error = errno;
-  }
-  r->stream = nullptr;
-  r->problem = ok ? FileProblem::None : ProblemOf(error);
-  if (r->problem == FileProblem::None && !ok) r->problem = FileProblem::Failed;
-  if (r->marked) {
-    if (ok) ClearRewriteMark(r->target);
-    r->marked = false;
-    AllowInterruptions();
-  }
-  int folder = static_cast<int>(r->folder);
-  if (r->inPlace) {
-    CloseFolder(r);
-    return ok;
-  }
-  const char* scratch = NameIn(r->scratch);
-  if (ok && r->expecting) {
-    HoldForTestBeforeReplacing();
-    if (!StillExpected(r)) {
-      ok = false;
-      r->problem = FileProblem::Changed;
-    }
-  }
-  if (ok && renameat(folder, scratch, folder, NameIn(r->target)) == 0) {
-    r->scratch[0] = '\0';
-    char mark[kLongestTarget];
-    if (r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) unlinkat(folder, NameIn(mark), 0);
-    ok = r->folderFlushLater || FlushFolder(folder);
-    if (!ok) r->problem = FileProblem::Failed;
-    CloseFolder(r);
-    return ok;
-  }
-  if (ok) r->problem = ProblemOf(errno);
-  unlinkat(folder, scratch, 0);
-  r->scratch[0] = '\0';
-  CloseFolder(r);
-  return false;
-}
-
 bool FlushFolderOf(const char* path) {
   char target[kLongestTarget];
   if (!FollowLinks(path, target, sizeof target)) return false;
@@ -797,57 +702,6 @@ void StartWriteBack(Replacement* r) {
 #else
   (void)r;
 #endif
-}
-
-void AbandonReplacement(Replacement* r) {
-  bool written = true;
-  if (r->stream != nullptr) {
-    written = ftello(r->stream) != 0;
-    fclose(r->stream);
-  }
-  r->stream = nullptr;
-  if (r->marked) {
-    if (!written) ClearRewriteMark(r->target);
-    r->marked = false;
-    AllowInterruptions();
-  }
-  if (!r->inPlace && r->scratch[0] != '\0' && r->folder >= 0) {
-    unlinkat(static_cast<int>(r->folder), NameIn(r->scratch), 0);
-  }
-  r->scratch[0] = '\0';
-  CloseFolder(r);
-}
-
-namespace {
-
-// The mark's folder opened and its own name, and the document as it is
-// now; -1 when there is no document to mark.
-int FindMark(const char* path, char* mark, size_t markSize, struct stat* document) {
-  char target[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, mark, markSize)) return -1;
-  if (stat(target, document) != 0) return -1;
-  return OpenFolder(mark, static_cast<size_t>(OwnName(mark) - mark));
-}
-
-}  // namespace
-
-bool RewriteWasStopped(const char* path) {
-  char mark[kLongestTarget];
-  struct stat document;
-  int folder = FindMark(path, mark, sizeof mark, &document);
-  if (folder < 0) return false;
-  bool ours = MarkIsOurs(folder, NameIn(mark), document);
-  close(folder);
-  return ours;
-}
-
-void ClearRewriteMark(const char* path) {
-  char mark[kLongestTarget];
-  struct stat document;
-  int folder = FindMark(path, mark, sizeof mark, &document);
-  if (folder < 0) return;
-  if (MarkIsOurs(folder, NameIn(mark), document) && unlinkat(folder, NameIn(mark), 0) == 0) FlushFolder(folder);
-  close(folder);
 }
 
 bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {

@@ -1,6 +1,7 @@
 #include "files/file_ops.h"
 
 #include "files/file_platform.h"
+#include "files/file_primitives.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -293,14 +294,8 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
 }
 
 // A running job opens its scratch file sharing nothing, so it cannot be
-// removed; a link there is removed as the link, never followed.
-static void RemoveIfLeftOver(const char* path) {
-  WidePath wide(path);
-  if (!IsLink(wide.text)) DeleteFileW(wide.text);
-}
 
 namespace {
-
 
 // A lock among our own jobs, process-wide in the user's session, named
 // after the document's full path in upper case (Windows names ignore case).
@@ -328,76 +323,6 @@ FileProblem TakeJobLock(const wchar_t* path, void** lock) {
   return FileProblem::None;
 }
 
-// Windows refuses to rename over a file that anyone has open, even for a
-// moment: a virus scanner, an indexer, an editor watching the file, another
-// job comparing paths. Such a refusal is tried again for about three seconds
-// before it counts; a read-only target is refused at once.
-bool MoveIntoPlace(const wchar_t* scratch, const wchar_t* target) {
-  DWORD pause = 10;
-  for (DWORD waited = 0;; waited += pause, pause = pause < 200 ? pause * 2 : 200) {
-    if (MoveFileExW(scratch, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    DWORD error = GetLastError();
-    bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                   (error == ERROR_ACCESS_DENIED && (GetFileAttributesW(target) & FILE_ATTRIBUTE_READONLY) == 0);
-    if (!passing || waited >= 3000) return false;
-    Sleep(pause);
-  }
-}
-
-// Ctrl+C and Ctrl+Break in a console wait while a file is rewritten in
-// place; a job in the window has no console and needs nothing.
-BOOL WINAPI SwallowInterruption(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
-
-// True when the file at mark is our mark for the document: a file, no
-// link, naming the document.
-bool MarkIsOurs(const wchar_t* mark, const FileStamp& document) {
-  HANDLE file = CreateFileW(mark, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  char text[128];
-  DWORD got = 0;
-  bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-               (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-               ReadFile(file, text, sizeof text, &got, nullptr);
-  CloseHandle(file);
-  char expected[128];
-  return plain && FormRewriteMarkText(document, expected, sizeof expected) && got == strlen(expected) &&
-         memcmp(text, expected, got) == 0;
-}
-
-// The mark made new and on the disk before the rewrite; one of ours already
-// there stands, anything else refuses (NotOurs).
-FileProblem MarkRewrite(Replacement* r, const FileStamp& document) {
-  char mark[kLongestTarget];
-  if (!FormRewriteMarkPath(r->target, mark, sizeof mark)) return FileProblem::NameTooLong;
-  WidePath wide(mark);
-  HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && MarkIsOurs(wide.text, document)) {
-      return FileProblem::None;
-    }
-    snprintf(r->scratch, sizeof r->scratch, "%s", mark);
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? FileProblem::NotOurs : ProblemOf(error);
-  }
-  char text[128];
-  DWORD written = 0;
-  bool ok = FormRewriteMarkText(document, text, sizeof text) &&
-            WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr) && written == strlen(text) &&
-            FlushFileBuffers(file) != 0;
-  CloseHandle(file);
-  if (ok) return FileProblem::None;
-  DeleteFileW(wide.text);
-  return FileProblem::Failed;
-}
-
-FileProblem Fail(Replacement* r, FileProblem problem) {
-  r->problem = problem;
-  return problem;
-}
-
 void DropJobLock(void** lock) {
   if (*lock == nullptr) return;
   ReleaseMutex(static_cast<HANDLE>(*lock));
@@ -405,7 +330,184 @@ void DropJobLock(void** lock) {
   *lock = nullptr;
 }
 
+// Ctrl+C and Ctrl+Break in a console wait while a file is rewritten in
+// place; a job in the window has no console and needs nothing.
+BOOL WINAPI SwallowInterruption(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+bool AlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Safe replacement: the steps replace.cpp's policy is made of. Nothing is
+// held for a folder: every step works on full paths.
+
+intptr_t OpenFolderOf(const char*, FileProblem*) { return 0; }
+
+void CloseFolder(intptr_t) {}
+
+// MOVEFILE_WRITE_THROUGH makes each rename last by itself.
+bool FlushHeldFolder(intptr_t) { return true; }
+
+bool IsLinkAt(const char* path) {
+  WidePath wide(path);
+  return IsLink(wide.text);
+}
+
+// Devices (NUL, CON, a pipe) have no attributes to read but open.
+FileProblem LookAt(intptr_t, const char* path, bool, TargetState* state) {
+  *state = TargetState{};
+  WidePath target(path);
+  DWORD attributes = GetFileAttributesW(target.text);
+  if (IsLink(target.text)) {
+    state->exists = true;
+    state->link = true;
+    return FileProblem::None;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    state->exists = true;
+    state->folder = true;
+    return FileProblem::None;
+  }
+  HANDLE probe = CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return MissingError(error) ? FileProblem::None : ProblemOf(error);
+  }
+  state->exists = true;
+  state->regular = GetFileType(probe) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (state->regular && GetFileInformationByHandle(probe, &info)) state->links = info.nNumberOfLinks;
+  if (state->regular) StampOfHandle(probe, &state->stamp);
+  CloseHandle(probe);
+  return FileProblem::None;
+}
+
+bool StampIn(intptr_t, const char* path, FileStamp* stamp) {
+  FullPath full(path);
+  return StampOfPath(full.text, stamp);
+}
+
+FileProblem OpenInPlace(intptr_t, const char* path, const TargetState&, FILE** stream) {
+  WidePath target(path);
+  HANDLE file = CreateFileW(target.text, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError());
+  *stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
+  return *stream != nullptr ? FileProblem::None : FileProblem::Failed;
+}
+
+FileProblem CreateMarkFile(intptr_t, const char* path, const char* text, const TargetState&, bool* exists) {
+  WidePath wide(path);
+  HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    *exists = AlreadyThere(error);
+    return ProblemOf(error);
+  }
+  *exists = false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr) && written == strlen(text) &&
+            FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  if (ok) return FileProblem::None;
+  DeleteFileW(wide.text);
+  return FileProblem::Failed;
+}
+
+// A file, no link, holding the text.
+bool FileHoldsMark(intptr_t, const char* path, const char* text, const FileStamp&) {
+  WidePath mark(path);
+  HANDLE file = CreateFileW(mark.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  char held[128];
+  DWORD got = 0;
+  bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+               (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+               ReadFile(file, held, sizeof held, &got, nullptr);
+  CloseHandle(file);
+  return plain && got == strlen(text) && memcmp(held, text, got) == 0;
+}
+
+// A new file takes the document's attributes (hidden, say), never
+// read-only, so the next job can replace it. Opened sharing nothing, so
+// another job clearing leftovers cannot remove it.
+FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState&, const HeldFile* document,
+                              FILE** stream, bool* exists) {
+  DWORD made = document != nullptr ? document->stamp.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
+                                                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                                   : 0;
+  if (made == 0) made = FILE_ATTRIBUTE_NORMAL;
+  WidePath scratch(path);
+  HANDLE file = CreateFileW(scratch.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, made | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    *exists = error == ERROR_FILE_EXISTS;
+    return ProblemOf(error);
+  }
+  *exists = false;
+  *stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
+  if (*stream != nullptr) return FileProblem::None;
+  DeleteFileW(scratch.text);
+  return FileProblem::Failed;
+}
+
+// A running job opens its scratch file sharing nothing, so it cannot be
+// removed; a link there is removed as the link, never followed.
+void RemoveLeftOver(intptr_t, const char* path) {
+  WidePath wide(path);
+  if (!IsLink(wide.text)) DeleteFileW(wide.text);
+}
+
+bool RemoveIn(intptr_t, const char* path) {
+  WidePath wide(path);
+  return DeleteFileW(wide.text) != 0;
+}
+
+bool FlushAndClose(FILE* stream, bool inPlace, FileProblem* problem) {
+  HANDLE handle = HandleOf(stream);
+  bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  bool ok = fflush(stream) == 0;
+  if (disk && inPlace && !SetEndOfFile(handle)) ok = false;
+  if (disk && !FlushFileBuffers(handle)) ok = false;
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  if (fclose(stream) != 0) ok = false;
+  *problem = ok ? FileProblem::None : error == ERROR_SUCCESS ? FileProblem::Failed : ProblemOf(error);
+  return ok;
+}
+
+int64_t StreamOffset(FILE* stream) { return _ftelli64(stream); }
+
+// One rename puts the new text in place. ReplaceFileW would keep more
+// (security, streams), but it renames in steps, and a crash between them
+// leaves no file under the document's name (as Wine shows). The scratch
+// file takes the target's attributes first. Windows refuses to rename over
+// a file anyone has open, even for a moment: that refusal is passing; a
+// read-only target is refused for good.
+MoveOutcome MoveIntoPlaceIn(intptr_t, const char* scratchPath, const char* targetPath, FileProblem* problem) {
+  FullPath scratch(scratchPath);
+  FullPath target(targetPath);
+  DWORD attributes = GetFileAttributesW(target.text);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(scratch.text, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  if (MoveFileExW(scratch.text, target.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return MoveOutcome::Moved;
+  }
+  DWORD error = GetLastError();
+  *problem = ProblemOf(error);
+  bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                 (error == ERROR_ACCESS_DENIED && (GetFileAttributesW(target.text) & FILE_ATTRIBUTE_READONLY) == 0);
+  return passing ? MoveOutcome::Passing : MoveOutcome::Refused;
+}
+
+void HoldOffInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, TRUE); }
+
+void AllowInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, FALSE); }
 
 // Reading and writing are asked for, and only reading and deleting shared:
 // a second job, or a program writing the file, cannot open it meanwhile.
@@ -500,196 +602,9 @@ void EndHoldBeforeReplacing(HeldFile* held) {
   held->stream = nullptr;
 }
 
-FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, const HeldFile* document) {
-  r->stream = nullptr;
-  r->inPlace = false;
-  r->marked = false;
-  r->clearsMark = false;
-  r->expecting = false;
-  r->problem = FileProblem::None;
-  r->folderFlushLater = false;
-  r->folder = -1;
-  r->scratch[0] = '\0';
-  if (way == ReplaceWay::Backup) {
-    if (strlen(path) >= sizeof r->target) return Fail(r, FileProblem::NameTooLong);
-    strcpy(r->target, path);
-  } else if (!FollowLinks(path, r->target, sizeof r->target, way == ReplaceWay::ThroughOtherKinds)) {
-    WidePath named(path);
-    bool link = IsLink(named.text);
-    if (link) snprintf(r->scratch, sizeof r->scratch, "%s", path);
-    return Fail(r, link ? FileProblem::Link : FileProblem::Failed);
-  }
-  WidePath target(r->target);
-  DWORD attributes = GetFileAttributesW(target.text);
-  if (IsLink(target.text)) {
-    // A backup's name is ours: a link or a junction there is never followed.
-    snprintf(r->scratch, sizeof r->scratch, "%s", r->target);
-    return Fail(r, FileProblem::Link);
-  }
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return Fail(r, FileProblem::NotAFile);
-  }
-  // Devices (NUL, CON, a pipe) have no attributes to read but open.
-  bool throughOrInPlace = false;
-  bool disk = false;
-  bool exists = false;
-  FileStamp found = {};
-  HANDLE probe = CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    exists = true;
-    disk = GetFileType(probe) == FILE_TYPE_DISK;
-    if (disk) {
-      GetFileInformationByHandle(probe, &info);
-      StampOfHandle(probe, &found);
-    }
-    CloseHandle(probe);
-    if (!disk && way != ReplaceWay::ThroughOtherKinds) return Fail(r, FileProblem::NotAFile);
-    throughOrInPlace = !disk || (way == ReplaceWay::InPlaceWhenLinked && info.nNumberOfLinks > 1);
-  } else if (!MissingError(GetLastError())) {
-    return Fail(r, ProblemOf(GetLastError()));
-  }
-  // The document itself must still be the file the job read.
-  if (exists && disk && document != nullptr && way == ReplaceWay::InPlaceWhenLinked) {
-    r->expected = document->stamp;
-    r->expecting = true;
-    if (!SameStamp(found, r->expected)) return Fail(r, FileProblem::Changed);
-  }
-  // A document a stopped rewrite left torn, put back whole by a rename.
-  char mark[kLongestTarget];
-  wchar_t wideMark[kWidePathSize];
-  r->clearsMark = exists && disk && way == ReplaceWay::InPlaceWhenLinked &&
-                  FormRewriteMarkPath(r->target, mark, sizeof mark) && Utf8ToWide(mark, wideMark, kWidePathSize) &&
-                  MarkIsOurs(wideMark, found);
-  if (throughOrInPlace) {
-    HANDLE file = CreateFileW(target.text, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Fail(r, ProblemOf(GetLastError()));
-    if (disk) {
-      SetConsoleCtrlHandler(SwallowInterruption, TRUE);
-      FileProblem marked = MarkRewrite(r, found);
-      if (marked != FileProblem::None) {
-        SetConsoleCtrlHandler(SwallowInterruption, FALSE);
-        CloseHandle(file);
-        return Fail(r, marked);
-      }
-      r->marked = true;
-    }
-    r->stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
-    r->inPlace = true;
-    if (r->stream != nullptr) return FileProblem::None;
-    AbandonReplacement(r);
-    return Fail(r, FileProblem::Failed);
-  }
-  // A new backup takes the document's attributes (hidden, say), never
-  // read-only, so the next job can replace it.
-  bool fromDocument = document != nullptr && (way == ReplaceWay::Backup || !exists);
-  DWORD made = fromDocument ? document->stamp.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
-                                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
-                            : 0;
-  if (made == 0) made = FILE_ATTRIBUTE_NORMAL;
-  // What a stopped job left under our names for this file goes first.
-  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
-    if (FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) RemoveIfLeftOver(r->scratch);
-  }
-  for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
-    if (!FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) {
-      r->scratch[0] = '\0';
-      return Fail(r, FileProblem::NameTooLong);
-    }
-    WidePath scratch(r->scratch);
-    HANDLE file = CreateFileW(scratch.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              made | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-    if (file == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      r->scratch[0] = '\0';
-      return Fail(r, ProblemOf(error));
-    }
-    r->stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
-    if (r->stream != nullptr) return FileProblem::None;
-    DeleteFileW(scratch.text);
-    r->scratch[0] = '\0';
-    return Fail(r, FileProblem::Failed);
-  }
-  r->scratch[0] = '\0';
-  return Fail(r, FileProblem::Busy);
-}
-
-bool FinishReplacement(Replacement* r) {
-  if (r->stream == nullptr) return false;
-  HANDLE handle = HandleOf(r->stream);
-  bool disk = GetFileType(handle) == FILE_TYPE_DISK;
-  bool ok = fflush(r->stream) == 0;
-  if (disk && r->inPlace && !SetEndOfFile(handle)) ok = false;
-  if (disk && !FlushFileBuffers(handle)) ok = false;
-  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-  if (fclose(r->stream) != 0) ok = false;
-  r->stream = nullptr;
-  r->problem = ok ? FileProblem::None : error == ERROR_SUCCESS ? FileProblem::Failed : ProblemOf(error);
-  if (r->problem == FileProblem::None && !ok) r->problem = FileProblem::Failed;
-  if (r->marked) {
-    if (ok) ClearRewriteMark(r->target);
-    r->marked = false;
-    SetConsoleCtrlHandler(SwallowInterruption, FALSE);
-  }
-  if (r->inPlace) return ok;
-  // Full paths with backslashes, which every wide function takes.
-  FullPath scratch(r->scratch);
-  FullPath target(r->target);
-  if (ok && r->expecting) {
-    HoldForTestBeforeReplacing();
-    FileStamp now;
-    if (!StampOfPath(target.text, &now) || !SameStamp(now, r->expected)) {
-      ok = false;
-      r->problem = FileProblem::Changed;
-    }
-  }
-  if (ok) {
-    // One rename puts the new text in place. ReplaceFileW would keep more
-    // (security, streams), but it renames in steps, and a crash between
-    // them leaves no file under the document's name (as Wine shows). The
-    // scratch file takes the target's attributes first.
-    DWORD attributes = GetFileAttributesW(target.text);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      SetFileAttributesW(scratch.text, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    }
-    ok = MoveIntoPlace(scratch.text, target.text);
-    if (!ok) r->problem = ProblemOf(GetLastError());
-    char mark[kLongestTarget];
-    if (ok && r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) {
-      WidePath wideMark(mark);
-      DeleteFileW(wideMark.text);
-    }
-  }
-  if (!ok) DeleteFileW(scratch.text);
-  r->scratch[0] = '\0';
-  return ok;
-}
-
 void StartWriteBack(Replacement*) {}
 
-// MOVEFILE_WRITE_THROUGH makes each rename last by itself.
 bool FlushFolderOf(const char*) { return true; }
-
-void AbandonReplacement(Replacement* r) {
-  bool written = true;
-  if (r->stream != nullptr) {
-    written = _ftelli64(r->stream) != 0;
-    fclose(r->stream);
-  }
-  r->stream = nullptr;
-  if (r->marked) {
-    if (!written) ClearRewriteMark(r->target);
-    r->marked = false;
-    SetConsoleCtrlHandler(SwallowInterruption, FALSE);
-  }
-  if (!r->inPlace && r->scratch[0] != '\0') {
-    WidePath scratch(r->scratch);
-    DeleteFileW(scratch.text);
-  }
-  r->scratch[0] = '\0';
-}
 
 bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   static char block[1 << 20];
@@ -708,33 +623,6 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   }
   Rewind(from);
   return false;
-}
-
-namespace {
-
-// The mark's path for the document at path, and the document's stamp now.
-bool FindMark(const char* path, wchar_t* mark, FileStamp* document) {
-  char target[kLongestTarget];
-  char markPath[kLongestTarget];
-  if (!FollowLinks(path, target, sizeof target) || !FormRewriteMarkPath(target, markPath, sizeof markPath)) {
-    return false;
-  }
-  WidePath wideTarget(target);
-  return StampOfPath(wideTarget.text, document) && Utf8ToWide(markPath, mark, kWidePathSize);
-}
-
-}  // namespace
-
-bool RewriteWasStopped(const char* path) {
-  wchar_t mark[kWidePathSize];
-  FileStamp document;
-  return FindMark(path, mark, &document) && MarkIsOurs(mark, document);
-}
-
-void ClearRewriteMark(const char* path) {
-  wchar_t mark[kWidePathSize];
-  FileStamp document;
-  if (FindMark(path, mark, &document) && MarkIsOurs(mark, document)) DeleteFileW(mark);
 }
 
 // A new file in the folder for temporary files; Windows lets no other

@@ -112,7 +112,7 @@ NumberingFrame SingleDocument(const JobInput& input) {
 
 bool DeriveBackupPath(PagingJob& job, const char* markdownPath) {
   char* backupPath = job.state.backupPath;
-  switch (MakeBackupPath(markdownPath, false, backupPath, sizeof job.state.backupPath)) {
+  switch (MakeBackupPath(markdownPath, job.state.input.anyName != 0, backupPath, sizeof job.state.backupPath)) {
     case BackupName::Made: return true;
     case BackupName::NoMdFile: SetResult(job, kNoMdFile); return false;
     case BackupName::TooLong: break;

@@ -38,6 +38,9 @@ struct JobInput {
   // calls FlushFolderOf), not after each file. A backup's folder is still
   // flushed before its document changes, and each file stays old or new.
   int32_t folderFlushLater;
+  // Set by the tool for check of standard input: its copy has no name in
+  // any folder, so none that ends in ".md" (see SpoolStandardInput).
+  int32_t anyName;
 };
 
 // A job's input that holds a path and nothing else: empty texts and every

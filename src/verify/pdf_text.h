@@ -14,6 +14,7 @@ enum class PdfStatus {
   TooLarge,     // a sheet's text, or all of them, did not fit (see the sink)
   NoSupport,    // this program was built without a PDF engine
   ModuleMissing,  // the PDF reader module beside the program cannot be loaded
+  NoText,       // read, but no sheet holds any text (blank, or only pictures)
 };
 
 // Receives each sheet's text in order. Answers false to stop reading, which

@@ -51,6 +51,7 @@ const char* PdfProblemText(PdfStatus status) {
     case PdfStatus::TooLarge: return "Error: The PDF file holds more text than verify holds: ";
     case PdfStatus::NoSupport: return "Error: This program was built without PDF support: ";
     case PdfStatus::ModuleMissing: return "Error: The PDF reader cannot be loaded: ";
+    case PdfStatus::NoText: return "Error: The PDF file holds no text (its sheets are blank or only pictures): ";
     case PdfStatus::Unreadable:
     case PdfStatus::Ok: break;
   }

@@ -41,8 +41,29 @@ struct VerifyStorage {
 
 VerifyStorage storage;
 
+// The sheets as they are read, and whether any of them held text.
+struct SheetReading {
+  SheetSet* sheets;
+  bool anyText;
+};
+
+bool IsBlank(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') return false;
+  }
+  return true;
+}
+
+// Blank sheets past the room are let through while none before held text,
+// so that a PDF without any text is told as such however many sheets it
+// has, not as one holding more text than verify holds.
 bool TakeSheet(void* context, const char* text, size_t length) {
-  return AddSheet(static_cast<SheetSet*>(context), text, length);
+  SheetReading* reading = static_cast<SheetReading*>(context);
+  bool blank = IsBlank(text, length);
+  reading->anyText = reading->anyText || !blank;
+  if (blank && !reading->anyText && reading->sheets->count >= reading->sheets->capacity) return true;
+  return AddSheet(reading->sheets, text, length);
 }
 
 // FNV-1a over 32-bit values: one set of numbers told from another.
@@ -150,7 +171,9 @@ void RunVerifyBook(const JobInput& input, const char* const* paths, int32_t coun
     return;
   }
   StartSheets(&sheets, v.sheetText, kSheetTextSize, v.sheetStarts, kMaxSheets);
-  run->pdfStatus = ReadPdfSheets(pdfPath, TakeSheet, &sheets, &run->sheetCount);
+  SheetReading reading = {&sheets, false};
+  run->pdfStatus = ReadPdfSheets(pdfPath, TakeSheet, &reading, &run->sheetCount);
+  if (run->pdfStatus == PdfStatus::Ok && !reading.anyText) run->pdfStatus = PdfStatus::NoText;
   if (run->pdfStatus != PdfStatus::Ok) {
     run->step = VerifyStep::PdfProblem;
     return;

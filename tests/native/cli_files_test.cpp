@@ -140,7 +140,7 @@ TEST_F(CliFilesTest, AKilledRunLeavesNoSpoolBehind) {
   const std::string spools = folder.Path("tmp");
   ASSERT_EQ(mkdir(spools.c_str(), 0700), 0);
   ASSERT_EQ(mkfifo(folder.Path("input").c_str(), 0600), 0);
-  for (const char* arguments : {"execute -o out.md -", "verify - a.pdf"}) {
+  for (const char* arguments : {"execute -o out.md -", "verify - a.pdf", "check -"}) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -82,7 +82,7 @@ JobInput FirstStartInput(const std::string& path) {
 }
 
 JobResult RunJobFull(Job job, const JobSettings& s) {
-  JobInput input;
+  JobInput input = {};
   input.markdownPath = s.markdownPath.c_str();
   input.tocPageCount = s.tocPageCount.c_str();
   input.skipPages = s.skipPages.c_str();

@@ -29,6 +29,8 @@ class VerifyCliTest : public ::testing::Test {
     Copy("encrypted.pdf");
     Copy("notpdf.pdf");
     Copy("damaged.pdf");
+    Copy("empty.pdf");
+    Copy("empty-many.pdf");
     WriteFileBytes(folder_.Path("plain.md"), "# Plain\n\nNo numbers here.\n");
   }
 
@@ -112,6 +114,11 @@ TEST_F(VerifyCliTest, ReportsAndExitCodes) {
       {{"fits.md", "missing.pdf"}, 1, "", "Error: The PDF file does not exist: missing.pdf\n"},
       {{"fits.md", "encrypted.pdf"}, 1, "", "Error: The PDF file is encrypted: encrypted.pdf\n"},
       {{"fits.md", "damaged.pdf"}, 1, "", "Error: The PDF file cannot be read: damaged.pdf\n"},
+      // No text at all, on one blank sheet or on more sheets than verify holds.
+      {{"fits.md", "empty.pdf"}, 1, "",
+       "Error: The PDF file holds no text (its sheets are blank or only pictures): empty.pdf\n"},
+      {{"fits.md", "empty-many.pdf"}, 1, "",
+       "Error: The PDF file holds no text (its sheets are blank or only pictures): empty-many.pdf\n"},
       {{"plain.md", "fits.pdf"}, 1, "",
        "Error: The Markdown file has no page-number lines (number it with execute first): plain.md\n"},
       {{"missing.md", "fits.pdf"}, 1, "", "Error: The Markdown file cannot be read: missing.md\n"},

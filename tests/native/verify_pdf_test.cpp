@@ -40,6 +40,7 @@ TEST(VerifyPdfText, StatusAndSheetsOfEachKindOfFile) {
       {"fits.pdf", PdfStatus::Ok, 3},
       {"spill.pdf", PdfStatus::Ok, 4},
       {"front.pdf", PdfStatus::Ok, 6},
+      {"empty.pdf", PdfStatus::Ok, 1},  // read; that it holds no text is verify's to say
       {"missing.pdf", PdfStatus::Missing, 0},
       {"notpdf.pdf", PdfStatus::NotPdf, 0},
       {"damaged.pdf", PdfStatus::Unreadable, 0},
