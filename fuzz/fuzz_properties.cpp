@@ -109,6 +109,17 @@ bool TextsHaveLineBreak(FuzzRun& run) {
 
 bool TextsNotForDocument(FuzzRun& run, const char* data, size_t size) {
   bool custom = run.options.input.colorChoice != 0 && run.options.input.colorChoice != 1;
+  const char* used[3] = {run.options.header, run.options.font, run.options.color};
+  bool utf8 = false;
+  bool other = false;
+  for (int i = 0; i < (custom ? 3 : 2); ++i) {
+    size_t length = strlen(used[i]);
+    bool ascii = true;
+    for (size_t k = 0; k < length; ++k) ascii = ascii && static_cast<unsigned char>(used[i][k]) < 0x80;
+    if (ascii) continue;
+    if (ReferenceIsUtf8(used[i], length)) utf8 = true; else other = true;
+  }
+  if (utf8 && other) return true;  // texts of two encodings fit no document
   return !ExpectedUtf8(data, size) &&
          (NotForDocument(run.options.header) || NotForDocument(run.options.font) ||
           (custom && NotForDocument(run.options.color)));

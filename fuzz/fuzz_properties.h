@@ -54,7 +54,8 @@ bool ExpectedToSettle(const char* data, size_t size);
 bool ExpectedUtf8(const char* data, size_t size);
 // The texts a number line shows may not hold a line break.
 bool TextsHaveLineBreak(FuzzRun& run);
-// A UTF-8 text beyond plain ASCII that cannot go into this document.
+// A UTF-8 text beyond plain ASCII that cannot go into this document, or
+// texts of two encodings, which fit no document.
 bool TextsNotForDocument(FuzzRun& run, const char* data, size_t size);
 
 // ---------------------------------------------------------------------------

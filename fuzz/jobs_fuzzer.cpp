@@ -27,6 +27,7 @@ namespace {
 const char kTooLongText[] = "Error: Header, colour or font size text is too long.\r\n";
 const char kLineBreakText[] = "Error: Header, colour or font size text has a line break.\r\n";
 const char kNotForDocumentText[] = "Error: The document is not UTF-8, so this ";
+const char kTwoEncodingsText[] = "Error: The header, colour and font size texts are in two encodings";
 
 // ---------------------------------------------------------------------------
 // Shaping the document.
@@ -236,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            : HeadLength(run.options) > kHeadLimit ? kTooLongText
                                                               : kNotForDocumentText;
     bool named = expected == kNotForDocumentText
-                     ? strncmp(run.resultText, expected, sizeof kNotForDocumentText - 1) == 0
+                     ? strncmp(run.resultText, kNotForDocumentText, sizeof kNotForDocumentText - 1) == 0 ||
+                           strncmp(run.resultText, kTwoEncodingsText, sizeof kTwoEncodingsText - 1) == 0
                      : strcmp(run.resultText, expected) == 0;
     if (!named) Violation(run, "a text that cannot be written was not refused");
     if (run.lastReport.outcome != JobOutcome::Refused)

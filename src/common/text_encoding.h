@@ -25,3 +25,9 @@ bool SystemCodePageIsUtf8();
 // can, and so can bytes that are not UTF-8, given in the user's own code
 // page and written as they are; UTF-8 beyond ASCII cannot.
 bool TextFitsNonUtf8Document(const char* text);
+
+// Whether texts that go into one document are of one encoding. On Windows
+// they are, as always. Elsewhere UTF-8 beyond ASCII beside bytes that are
+// not UTF-8 would leave the document in no encoding at all, whichever it
+// was: the next job could no longer read what this one wrote.
+bool TextsShareAnEncoding(const char* const* texts, int count);

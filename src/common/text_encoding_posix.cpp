@@ -29,10 +29,31 @@ bool Utf8ToSystemCodePage(const char* text, char* out, size_t outSize, bool* exa
 
 bool SystemCodePageIsUtf8() { return true; }
 
-bool TextFitsNonUtf8Document(const char* text) {
-  bool ascii = true;
+namespace {
+
+bool IsPlainAscii(const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p >= 0x80) ascii = false;
+    if (*p >= 0x80) return false;
   }
-  return ascii || !IsUtf8(text, strlen(text));
+  return true;
+}
+
+}  // namespace
+
+bool TextFitsNonUtf8Document(const char* text) {
+  return IsPlainAscii(text) || !IsUtf8(text, strlen(text));
+}
+
+bool TextsShareAnEncoding(const char* const* texts, int count) {
+  bool utf8 = false;
+  bool other = false;
+  for (int i = 0; i < count; ++i) {
+    if (IsPlainAscii(texts[i])) continue;
+    if (IsUtf8(texts[i], strlen(texts[i]))) {
+      utf8 = true;
+    } else {
+      other = true;
+    }
+  }
+  return !(utf8 && other);
 }

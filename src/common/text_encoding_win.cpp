@@ -63,3 +63,5 @@ bool Utf8ToSystemCodePage(const char* text, char* out, size_t outSize, bool* exa
 bool SystemCodePageIsUtf8() { return GetACP() == CP_UTF8; }
 
 bool TextFitsNonUtf8Document(const char*) { return true; }
+
+bool TextsShareAnEncoding(const char* const*, int) { return true; }

@@ -7,9 +7,14 @@
 #include "paging/result_texts.h"
 
 bool TextsFitDocument(PagingJob& job) {
-  if (job.state.utf8) return true;
   const JobInput& in = job.state.input;
   bool customColor = in.colorChoice != 0 && in.colorChoice != 1;
+  const char* used[3] = {in.headerText, in.fontSizePercent, in.customColor};
+  if (!TextsShareAnEncoding(used, customColor ? 3 : 2)) {
+    SetResult(job, kTextsInTwoEncodings, in.markdownPath);
+    return false;
+  }
+  if (job.state.utf8) return true;
   struct Text {
     const char* text;
     const char* refusal;

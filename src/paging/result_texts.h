@@ -20,6 +20,8 @@ inline constexpr char kColorNotForEncoding[] =
     "Error: The document is not UTF-8, so this colour cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
 inline constexpr char kFontSizeNotForEncoding[] =
     "Error: The document is not UTF-8, so this font size cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
+inline constexpr char kTextsInTwoEncodings[] =
+    "Error: The header, colour and font size texts are in two encodings, so they cannot be written into one document here: give them all in UTF-8.\r\n%s\r\n";
 inline constexpr char kReadFailed[] = "Error: The file could not be read.\r\n%s\r\n";
 inline constexpr char kWriteFailed[] = "Error: Writing failed.\r\n%s\r\n";
 inline constexpr char kRestored[] =

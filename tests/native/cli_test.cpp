@@ -704,6 +704,20 @@ TEST_F(CliTest, TextsADocumentOfUnknownEncodingCannotHold) {
     EXPECT_FALSE(FileExists(folder.Path("j.bak"))) << c.name;
     EXPECT_FALSE(FileExists(folder.Path("out.md"))) << c.name;
   }
+
+  // Texts of two encodings fit no document, whichever it is: what one job
+  // wrote, the next could not read.
+  for (const std::string& document : {utf8, shiftJis}) {
+    WriteFileBytes(folder.Path("j.md"), document);
+    remove(folder.Path("j.bak").c_str());
+    Outcome outcome = Run("--no-settings execute --header " + edition + " --color \"$(printf '\\220\\302')\" j.md");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err,
+              "Error: The header, colour and font size texts are in two encodings, so they cannot be written "
+              "into one document here: give them all in UTF-8.\nj.md\n");
+    EXPECT_EQ(ReadFileBytes(folder.Path("j.md")), document);
+    EXPECT_FALSE(FileExists(folder.Path("j.bak")));
+  }
 }
 
 // A line that looks like a page break but is not one gets a warning line
