@@ -3,18 +3,15 @@
 #include <string.h>
 
 #include "common/text_encoding.h"
-#include "paging/job_parts.h"
+#include "paging/job_steps.h"
 #include "paging/result_texts.h"
 
-bool TextsFitDocument(PagingJob& job) {
-  const JobInput& in = job.state.input;
+const char* TextsRefusedByDocument(const JobState& state) {
+  const JobInput& in = state.input;
   bool customColor = in.colorChoice != 0 && in.colorChoice != 1;
   const char* used[3] = {in.headerText, in.fontSizePercent, in.customColor};
-  if (!TextsShareAnEncoding(used, customColor ? 3 : 2)) {
-    SetResult(job, kTextsInTwoEncodings, in.markdownPath);
-    return false;
-  }
-  if (job.state.utf8) return true;
+  if (!TextsShareAnEncoding(used, customColor ? 3 : 2)) return kTextsInTwoEncodings;
+  if (state.utf8) return nullptr;
   struct Text {
     const char* text;
     const char* refusal;
@@ -27,8 +24,7 @@ bool TextsFitDocument(PagingJob& job) {
   };
   for (const Text& t : texts) {
     if (!t.used || TextFitsNonUtf8Document(t.text)) continue;
-    SetResult(job, t.refusal, in.markdownPath);
-    return false;
+    return t.refusal;
   }
-  return true;
+  return nullptr;
 }

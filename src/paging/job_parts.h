@@ -92,9 +92,6 @@ bool PrepareTexts(PagingJob& job);
 // Picks the head for the document the counting pass has seen; false with
 // the refusal set.
 bool TakeHead(PagingJob& job);
-// Whether the texts can be written into the document the counting pass has
-// seen; false with the refusal set (see TextFitsNonUtf8Document).
-bool TextsFitDocument(PagingJob& job);
 
 // --- the source
 void BeginPagingJob(PagingJob& job, const JobInput& input, bool inserting, NumberingFrame frame);

@@ -73,7 +73,10 @@ bool PrepareTexts(PagingJob& job) {
 }
 
 bool TakeHead(PagingJob& job) {
-  if (!TextsFitDocument(job)) return false;
+  if (const char* refusal = TextsRefusedByDocument(job.state)) {
+    SetResult(job, refusal, job.state.input.markdownPath);
+    return false;
+  }
   job.state.head = SelectHead(job.heads, job.state.utf8);
   if (job.state.head != nullptr) return true;
   SetResult(job, kTextTooLong);

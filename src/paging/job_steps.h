@@ -92,3 +92,8 @@ enum class PassOutcome { Done, Failed };
 
 // The rewriting pass over job.source from its start into job.writer.
 PassOutcome RewritePass(JobState& job);
+
+// Whether the number line's texts can be written into the document the
+// counting pass has seen: null when they can, else the refusal's text (a
+// format naming the document), which the job words.
+const char* TextsRefusedByDocument(const JobState& state);
