@@ -274,11 +274,11 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
     for (int i = 0; i < request.fileCount; ++i) input.anyName = input.anyName || names[i] != paths[i] ? 1 : 0;
     NumberBook(input, paths, request.fileCount, checkOnly, checkOnly ? PrintCheck : PrintEnding, &run);
   } else {
-    // Many documents rewritten in their places: each folder is flushed once,
-    // after the last of them.
+    // Many documents rewritten in their places are made durable a few dozen
+    // at a time, and each folder is flushed once, after the last of them.
     bool inPlace = request.outputPath == nullptr &&
                    (request.command == CliCommand::Execute || request.command == CliCommand::Delete);
-    input.folderFlushLater = inPlace && request.fileCount > 1 ? 1 : 0;
+    input.manyDocuments = inPlace && request.fileCount > 1 ? 1 : 0;
     for (int i = 0; i < request.fileCount; ++i) {
       input.markdownPath = paths[i];
       input.anyName = names[i] != paths[i] ? 1 : 0;  // the nameless copy of standard input
@@ -301,7 +301,10 @@ int RunJobs(const CliRequest& request, const char* const* paths, const char* con
         case CliCommand::None: break;
       }
     }
-    if (input.folderFlushLater != 0) FlushFoldersOf(paths, request.fileCount);
+    if (input.manyDocuments != 0) {
+      FinishManyDocuments();
+      FlushFoldersOf(paths, request.fileCount);
+    }
   }
   if (request.command == CliCommand::Check) return run.anyDiffers ? kExitRefused : kExitDone;
   return run.allDone ? kExitDone : kExitRefused;

@@ -18,7 +18,7 @@ JobInput TakeJobInput() {
   input.numberFirstPage = Settings[kNumberFirstPage];
   input.annotateHeadings = Settings[kAnnotateHeadings];
   input.noBackup = 0;
-  input.folderFlushLater = 0;
+  input.manyDocuments = 0;
   input.anyName = 0;
   return input;
 }

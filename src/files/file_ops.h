@@ -214,6 +214,38 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r,
 // program changed meanwhile is left as it is (Changed).
 bool FinishReplacement(Replacement* r);
 
+// Many replacements made durable together, as a run of many documents
+// makes them: every scratch file is written first and goes on to the disk
+// meanwhile, then all are flushed one after another (the system writes
+// them out together), then each takes its target's place in order. Each
+// target still holds its old text or its new one, never a torn one.
+constexpr int32_t kBatchEntries = 64;
+
+struct ReplacementBatch {
+  Replacement entries[kBatchEntries];
+  int32_t after[kBatchEntries];  // the entry that must be in place, its
+                                 // folder flushed, first; or -1
+  bool moved[kBatchEntries];     // after FinishBatch: it took its place
+  int32_t count;
+};
+
+void BeginBatch(ReplacementBatch* batch);
+
+// Hands over, in place of FinishReplacement, a replacement whose new text
+// is written to its end (never one made in place): it takes its target's
+// place in FinishBatch, and only once the entry `after` (or -1) has. r is
+// left as a finished one. Its entry's index; -1, with r untouched, when the
+// batch is full or r cannot be put off.
+int32_t PutOff(ReplacementBatch* batch, Replacement* r, int32_t after);
+
+// Does for every entry what FinishReplacement does for one (folders
+// flushed once each, and not at all for entries with folderFlushLater),
+// but flushes every scratch file before any takes its place, and what an
+// entry waits for (its `after`) before it. moved[i] tells which took their
+// place; entries[i].problem why another did not (Failed for one whose
+// `after` did not), read until BeginBatch empties the batch again.
+void FinishBatch(ReplacementBatch* batch);
+
 // Flushes the folder of the file path names (links followed), so that
 // renames made in it last; false when it cannot.
 bool FlushFolderOf(const char* path);

@@ -155,6 +155,43 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, c
   return BeginScratch(r, state, fromDocument ? document : nullptr);
 }
 
+namespace {
+
+// The new text is on the disk: the scratch file takes the target's place,
+// unless another program changed the target meanwhile (Changed), and the
+// folder is flushed when flushFolder. The folder stays open.
+bool Move(Replacement* r, bool flushFolder) {
+  if (r->expecting) {
+    HoldForTestBeforeReplacing();
+    FileStamp now;
+    if (!StampIn(r->folder, r->target, &now) || !SameStamp(now, r->expected)) {
+      r->problem = FileProblem::Changed;
+      return false;
+    }
+  }
+  if (!MoveIntoPlace(r)) return false;
+  r->scratch[0] = '\0';
+  char mark[kLongestTarget];
+  if (r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) RemoveIn(r->folder, mark);
+  if (flushFolder && !FlushHeldFolder(r->folder)) {
+    r->problem = FileProblem::Failed;
+    return false;
+  }
+  return true;
+}
+
+// The end of a replacement made by a rename: a scratch file not moved is
+// removed, and the folder closed.
+bool Close(Replacement* r, bool moved) {
+  if (!moved && r->scratch[0] != '\0') RemoveIn(r->folder, r->scratch);
+  r->scratch[0] = '\0';
+  bool named = r->problem != FileProblem::None;
+  Fail(r, moved ? FileProblem::None : named ? r->problem : FileProblem::Failed);
+  return moved;
+}
+
+}  // namespace
+
 bool FinishReplacement(Replacement* r) {
   if (r->stream == nullptr) return false;
   FileProblem flushed = FileProblem::None;
@@ -170,26 +207,82 @@ bool FinishReplacement(Replacement* r) {
     Fail(r, r->problem);
     return ok;
   }
-  if (ok && r->expecting) {
-    HoldForTestBeforeReplacing();
-    FileStamp now;
-    if (!StampIn(r->folder, r->target, &now) || !SameStamp(now, r->expected)) {
-      ok = false;
-      r->problem = FileProblem::Changed;
+  return Close(r, ok && Move(r, !r->folderFlushLater));
+}
+
+void BeginBatch(ReplacementBatch* batch) { batch->count = 0; }
+
+int32_t PutOff(ReplacementBatch* batch, Replacement* r, int32_t after) {
+  if (batch->count >= kBatchEntries || r->stream == nullptr || r->inPlace || after >= batch->count) return -1;
+  StartWriteBack(r);
+  int32_t entry = batch->count++;
+  batch->entries[entry] = *r;
+  batch->after[entry] = after;
+  batch->moved[entry] = false;
+  r->stream = nullptr;
+  r->folder = kNoFolder;
+  r->scratch[0] = '\0';
+  return entry;
+}
+
+namespace {
+
+// Both targets are in one folder (as their paths spell it).
+bool SameFolder(const Replacement& a, const Replacement& b) {
+  size_t length = static_cast<size_t>(OwnName(a.target) - a.target);
+  return length == static_cast<size_t>(OwnName(b.target) - b.target) && memcmp(a.target, b.target, length) == 0;
+}
+
+// Flushes the folder of each moved entry chosen by `which` once; an entry
+// whose folder could not be flushed counts as not moved.
+void FlushFoldersOnce(ReplacementBatch* batch, const bool* which) {
+  for (int32_t i = 0; i < batch->count; ++i) {
+    if (!which[i] || !batch->moved[i]) continue;
+    bool flushedBefore = false;
+    for (int32_t j = 0; j < i && !flushedBefore; ++j) {
+      flushedBefore = which[j] && batch->moved[j] && SameFolder(batch->entries[j], batch->entries[i]);
+    }
+    if (flushedBefore || FlushHeldFolder(batch->entries[i].folder)) continue;
+    for (int32_t j = i; j < batch->count; ++j) {
+      if (which[j] && batch->moved[j] && SameFolder(batch->entries[j], batch->entries[i])) {
+        batch->moved[j] = false;
+        batch->entries[j].problem = FileProblem::Failed;
+      }
     }
   }
-  if (ok && MoveIntoPlace(r)) {
-    r->scratch[0] = '\0';
-    char mark[kLongestTarget];
-    if (r->clearsMark && FormRewriteMarkPath(r->target, mark, sizeof mark)) RemoveIn(r->folder, mark);
-    ok = r->folderFlushLater || FlushHeldFolder(r->folder);
-    Fail(r, ok ? FileProblem::None : FileProblem::Failed);
-    return ok;
+}
+
+}  // namespace
+
+void FinishBatch(ReplacementBatch* batch) {
+  bool flushed[kBatchEntries];
+  bool awaited[kBatchEntries] = {};
+  bool flushNow[kBatchEntries] = {};
+  // Every scratch file on the disk before any takes its place.
+  for (int32_t i = 0; i < batch->count; ++i) {
+    Replacement* r = &batch->entries[i];
+    FileProblem problem = FileProblem::None;
+    flushed[i] = FlushAndClose(r->stream, false, &problem);
+    r->stream = nullptr;
+    r->problem = problem;
+    if (batch->after[i] >= 0) awaited[batch->after[i]] = true;
   }
-  RemoveIn(r->folder, r->scratch);
-  r->scratch[0] = '\0';
-  Fail(r, r->problem == FileProblem::None ? FileProblem::Failed : r->problem);
-  return false;
+  // What others wait for (a backup) in place and lasting first.
+  for (int32_t i = 0; i < batch->count; ++i) {
+    if (awaited[i]) batch->moved[i] = flushed[i] && Move(&batch->entries[i], false);
+  }
+  FlushFoldersOnce(batch, awaited);
+  for (int32_t i = 0; i < batch->count; ++i) {
+    if (awaited[i]) continue;
+    Replacement* r = &batch->entries[i];
+    int32_t after = batch->after[i];
+    bool ready = after < 0 || batch->moved[after];
+    if (!ready) r->problem = FileProblem::Failed;
+    batch->moved[i] = flushed[i] && ready && Move(r, false);
+    flushNow[i] = !r->folderFlushLater;
+  }
+  FlushFoldersOnce(batch, flushNow);
+  for (int32_t i = 0; i < batch->count; ++i) Close(&batch->entries[i], batch->moved[i]);
 }
 
 void AbandonReplacement(Replacement* r) {

@@ -11,11 +11,8 @@
 
 namespace {
 
-// The refusal for a replacement that could not begin or finish. A full
-// disk is told of the document, which it leaves as it was.
 void SetReplacementResult(PagingJob& job, const Replacement& r, const char* path) {
-  const char* named = r.problem == FileProblem::Full ? job.state.input.markdownPath : ProblemPath(r, path);
-  SetResult(job, FileProblemText(r.problem, true), named);
+  FormReplacementResult(job.resultText, sizeof job.resultText, r, path, job.state.input.markdownPath);
 }
 
 // The backup, copied into a scratch file beside its name; it must be the
@@ -137,10 +134,7 @@ JobReport WritingFailed(PagingJob& job) {
   AbandonReplacement(&job.replacement);
   LetGo(&job.document);
   if (!inPlace) {
-    // Another program's text or a full disk: said as it is.
-    FileProblem problem = job.replacement.problem;
-    bool told = problem == FileProblem::Changed || problem == FileProblem::Full;
-    SetResult(job, told ? FileProblemText(problem, true) : kLeftAsItWas, path);
+    SetResult(job, NotReplacedText(job.replacement.problem), path);
   } else {
     bool restored = CopyFileReplacing(job.state.backupPath, path) == CopyOutcome::Copied;
     if (restored) ClearRewriteMark(path);
@@ -179,7 +173,7 @@ JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
     SetReplacementResult(job, job.replacement, path);
     return Stop(job, Report(job, JobOutcome::Refused));
   }
-  job.replacement.folderFlushLater = job.state.input.folderFlushLater != 0;
+  job.replacement.folderFlushLater = job.state.input.manyDocuments != 0;
   if (!OpenInPlaceSource(job)) return Stop(job, Report(job, JobOutcome::Refused));
   if (pass == nullptr) {
     if (!Count(job)) return Stop(job, Refuse(job, kReadFailed, path));
@@ -192,6 +186,9 @@ JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
                kWriteBufferSize);
   if (!RunPass(job, pass) || !FlushWriting(&job.state.writer)) return WritingFailed(job);
   CloseInPlaceSource(job);
+  if (job.state.input.manyDocuments != 0 && !job.replacement.inPlace) {
+    return PutOffDocument(job, ManyDocumentsStorage());
+  }
   if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
   EndHoldBeforeReplacing(&job.document);
   bool finished = FinishReplacement(&job.replacement);
@@ -238,10 +235,19 @@ JobReport RewriteInPlaceWith(const JobInput& input, const InPlacePass& pass) {
   return RunInPlace(job, &pass);
 }
 
+namespace {
+
+void RewriteDocument(const JobInput& input, bool inserting, JobEnding ending, void* context) {
+  if (input.manyDocuments != 0) MakeRoomForWaitingJob(ManyDocumentsStorage());
+  EndJob(input, RewriteInPlace(PagingJobStorage(), input, inserting, SingleDocument(input)), ending, context);
+}
+
+}  // namespace
+
 void InsertPageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, RewriteInPlace(PagingJobStorage(), input, true, SingleDocument(input)));
+  RewriteDocument(input, true, ending, context);
 }
 
 void RemovePageNumbers(const JobInput& input, JobEnding ending, void* context) {
-  ending(context, RewriteInPlace(PagingJobStorage(), input, false, SingleDocument(input)));
+  RewriteDocument(input, false, ending, context);
 }

@@ -72,9 +72,32 @@ struct UndoJob {
   Replacement replacement;
 };
 
+// A run of many documents (many_documents.cpp): the jobs whose new texts
+// wait in the batch, with their endings, until the batch is finished.
+constexpr int32_t kWaitingJobs = kBatchEntries / 2;  // a backup and a document each
+
+struct WaitingJob {
+  JobReport report;
+  JobEnding ending;
+  void* context;
+  HeldFile document;     // held until its new text is in place
+  int32_t backup;        // its entries in the batch, or -1
+  int32_t replacement;
+  char path[kPathBufferSize];
+  char backupPath[kPathBufferSize];
+  char text[kResultSize];
+};
+
+struct ManyDocuments {
+  ReplacementBatch files;
+  WaitingJob jobs[kWaitingJobs];
+  int32_t count;
+};
+
 // --- the storage (job_storage.cpp): what each job is handed as it starts
 PagingJob& PagingJobStorage();
 UndoJob& UndoJobStorage();
+ManyDocuments& ManyDocumentsStorage();
 
 // --- the result
 void SetResult(PagingJob& job, const char* format, const char* first = nullptr,
@@ -122,6 +145,16 @@ JobReport RewriteInPlace(PagingJob& job, const JobInput& input, bool inserting,
 // with the document held in *held (the caller lets it go), false with the
 // refusal set.
 bool MayRewrite(PagingJob& job, const char* path, HeldFile* held);
+
+// --- many documents (JobInput::manyDocuments)
+// Room for one more waiting job: the batch is finished first when full.
+void MakeRoomForWaitingJob(ManyDocuments& many);
+// Hands the job's written backup and new text, and its held document, to
+// the batch instead of putting them in place; the job is then done.
+JobReport PutOffDocument(PagingJob& job, ManyDocuments& many);
+// Calls the ending at once, or, in a run of many documents, keeps it with
+// a copy of the report until the batch is finished.
+void EndJob(const JobInput& input, const JobReport& report, JobEnding ending, void* context);
 
 // --- check
 JobReport CheckDocument(PagingJob& job, const JobInput& input, NumberingFrame frame);

@@ -7,8 +7,10 @@ namespace {
 
 PagingJob pagingJob;
 UndoJob undoJob;
+ManyDocuments manyDocuments;
 
 }  // namespace
 
 PagingJob& PagingJobStorage() { return pagingJob; }
 UndoJob& UndoJobStorage() { return undoJob; }
+ManyDocuments& ManyDocumentsStorage() { return manyDocuments; }

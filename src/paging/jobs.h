@@ -33,11 +33,14 @@ struct JobInput {
   // version control); a document with several hard links, which is
   // rewritten in place, is refused then. Undo ignores it.
   int32_t noBackup;
-  // Set by the tool when it rewrites many files in one run: the folder of
-  // a replaced document is flushed once at the end of the run (the tool
-  // calls FlushFolderOf), not after each file. A backup's folder is still
-  // flushed before its document changes, and each file stays old or new.
-  int32_t folderFlushLater;
+  // Set by the tool when it rewrites many files in one run: each job's new
+  // text and backup are written but put off, so that a few dozen are made
+  // durable together and then put in place; the job's ending is called
+  // then, in the documents' order. The tool calls FinishManyDocuments after
+  // the last document, and flushes each folder once (FlushFoldersOf). A
+  // backup is still in place and lasting before its document changes, and
+  // each file stays old or new.
+  int32_t manyDocuments;
   // Set by the tool for check of standard input: its copy has no name in
   // any folder, so none that ends in ".md" (see SpoolStandardInput).
   int32_t anyName;
@@ -107,6 +110,10 @@ using JobEnding = void (*)(void* context, const JobReport& report);
 void InsertPageNumbers(const JobInput& input, JobEnding ending, void* context);
 void RemovePageNumbers(const JobInput& input, JobEnding ending, void* context);
 void UndoFromBackup(const JobInput& input, JobEnding ending, void* context);
+
+// Ends a run of many documents (JobInput::manyDocuments): the new texts
+// put off take their places, and the endings not yet called are called.
+void FinishManyDocuments();
 
 enum class RewriteKind { Insert, Remove };
 

@@ -2,6 +2,8 @@
 // backup and rewrites a document. The %s are paths.
 #pragma once
 
+#include <stdio.h>
+
 #include "files/file_ops.h"
 
 inline constexpr char kTooLong[] = "Error: The path is too long.\r\n";
@@ -71,9 +73,24 @@ inline const char* FileProblemText(FileProblem problem, bool writing) {
   return writing ? kWriteFailed : kReadFailed;
 }
 
+// Why a document's new text did not take its place, which left it as it
+// was (one %s: its path): another program's text or a full disk are told.
+inline const char* NotReplacedText(FileProblem problem) {
+  return problem == FileProblem::Changed || problem == FileProblem::Full ? FileProblemText(problem, true)
+                                                                         : kLeftAsItWas;
+}
+
 // The file a replacement's problem concerns: the one it refused (a link or
 // a file not ours), else the given one.
 inline const char* ProblemPath(const Replacement& r, const char* path) {
   return (r.problem == FileProblem::Link || r.problem == FileProblem::NotOurs) && r.scratch[0] != '\0' ? r.scratch
                                                                                                         : path;
+}
+
+// The refusal for a replacement of path that could not begin or finish,
+// into out. A full disk is told of the document, which it leaves as it was.
+inline void FormReplacementResult(char* out, size_t size, const Replacement& r, const char* path,
+                                  const char* documentPath) {
+  snprintf(out, size, FileProblemText(r.problem, true), r.problem == FileProblem::Full ? documentPath
+                                                                                         : ProblemPath(r, path));
 }

@@ -1,7 +1,8 @@
 // foliostamp-cli among files it was not made for: pipes, devices and
 // folders where a file should be (never waited on, always named), a
 // settings file that cannot be read (the real reason), standard input's
-// spool after a kill, and a book run by a user who may not write one of its
+// spool after a kill, another program's save during a run of many
+// documents, and a book run by a user who may not write one of its
 // chapters, in a folder shared with others.
 #include <signal.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,14 +42,14 @@ class CliFilesTest : public ::testing::Test {
 
   // Runs the tool in the temp folder; a run that waits longer than ten
   // seconds is stopped and counts as hanging (exit code 124). With `as`,
-  // it runs as that user.
-  Outcome Run(const std::string& arguments, int as = -1) {
+  // it runs as that user; environment goes before it ("NAME=value ").
+  Outcome Run(const std::string& arguments, int as = -1, const std::string& environment = "") {
     std::string user = as < 0 ? "" : "setpriv --reuid=" + std::to_string(as) + " --regid=" + std::to_string(as) +
                                          " --clear-groups ";
     std::filesystem::remove(folder.Path("out.txt"));
     std::filesystem::remove(folder.Path("err.txt"));
     std::string command = "cd '" + folder.root() + "' && TMPDIR='" + folder.root() + "' " + user +
-                          "timeout 10 '" + Tool() + "' " + arguments + " </dev/null >out.txt 2>err.txt";
+                          environment + "timeout 10 '" + Tool() + "' " + arguments + " </dev/null >out.txt 2>err.txt";
     int status = system(command.c_str());
     Outcome outcome;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -221,6 +223,59 @@ TEST_F(CliFilesTest, AFullDiskIsTold) {
       left += entry.path().filename().string().find("foliostamp-") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(left, 0) << c.arguments << ": a scratch file was left";
+  }
+}
+
+// A run of many documents makes their new texts last together, then puts
+// each in its place. Another program saves one of them meanwhile (held at
+// the instant before the first document takes its place): that one keeps
+// the other program's text and is told, its backup stays, the others are
+// numbered, and nothing is left behind.
+TEST_F(CliFilesTest, AnotherProgramsSaveDuringARunOfManyIsKept) {
+  const std::string one = "# One\n" + kBreak + "\nmore\n";
+  const std::string theirs = "# Theirs\n";
+  const std::string signal = folder.Path("signal");
+  for (const char* backups : {"--no-backup", "--keep-backup"}) {
+    for (const char* name : {"a.md", "b.md", "c.md"}) {
+      WriteFileBytes(folder.Path(name), one);
+      std::filesystem::remove(folder.Path(std::string(name, 1) + ".bak"));
+    }
+    Outcome outcome;
+    std::thread running([&] {
+      outcome = Run(std::string("execute --no-settings ") + backups + " a.md b.md c.md", -1,
+                    "FOLIOSTAMP_TEST_HOLD_BEFORE_REPLACING='" + signal + "' ");
+    });
+    // The job stops before each document takes its place.
+    int holds = 0;
+    for (int waited = 0; holds < 3 && waited < 10000; waited += 5) {
+      if (!FileExists(signal)) {
+        usleep(5000);
+        continue;
+      }
+      if (holds++ == 0) WriteFileBytes(folder.Path("b.md"), theirs);
+      std::filesystem::remove(signal);
+    }
+    running.join();
+    EXPECT_EQ(holds, 3) << backups;
+    EXPECT_EQ(outcome.exitCode, 1) << backups;
+    EXPECT_EQ(outcome.out, "a.md:\nTotal 2 pages.\nc.md:\nTotal 2 pages.\n") << backups;
+    EXPECT_EQ(outcome.err,
+              "b.md:\nError: Another program changed the file while the job ran; it was left as that program "
+              "wrote it.\nb.md\n")
+        << backups;
+    EXPECT_EQ(ReadFileBytes(folder.Path("b.md")), theirs) << backups;
+    for (const char* name : {"a.md", "c.md"}) {
+      EXPECT_NE(ReadFileBytes(folder.Path(name)).find(" 2 / 2"), std::string::npos) << backups << " " << name;
+    }
+    bool withBackups = std::string(backups) != "--no-backup";
+    for (const char* name : {"a.bak", "b.bak", "c.bak"}) {
+      EXPECT_EQ(FileExists(folder.Path(name)), withBackups) << backups << " " << name;
+      if (withBackups) EXPECT_EQ(ReadFileBytes(folder.Path(name)), one) << backups << " " << name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.root())) {
+      EXPECT_EQ(entry.path().filename().string().find("foliostamp-"), std::string::npos)
+          << backups << " left " << entry.path();
+    }
   }
 }
 

@@ -136,9 +136,29 @@ TEST_F(FlushOrderTest, StandardInputIsSpooledInBlocks) {
   EXPECT_EQ(ReadFileBytes(folder.Path("out.md")), text);
 }
 
-// Many documents rewritten in one run: each one's scratch file is flushed
-// before it takes the document's place, and their folder is flushed once,
-// after the last of them.
+// The descriptors that are folders at each point of the run: the indexes
+// of the calls that flush one.
+std::vector<int> FolderFlushes(const std::vector<std::string>& calls) {
+  std::vector<std::string> folders;
+  std::vector<int> flushes;
+  std::regex opened("^openat?\\(.*= (\\d+)");
+  std::regex flushed("^fsync\\((\\d+)\\)");
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    std::smatch match;
+    if (std::regex_search(calls[i], match, opened)) {
+      folders.erase(std::remove(folders.begin(), folders.end(), match[1].str()), folders.end());
+      if (calls[i].find("O_DIRECTORY") != std::string::npos) folders.push_back(match[1]);
+    } else if (std::regex_search(calls[i], match, flushed) &&
+               std::find(folders.begin(), folders.end(), match[1].str()) != folders.end()) {
+      flushes.push_back(i);
+    }
+  }
+  return flushes;
+}
+
+// Many documents rewritten in one run: every scratch file is flushed
+// before the first takes its document's place (they last together), and
+// their folder is flushed once, after the last of them.
 TEST_F(FlushOrderTest, ManyDocumentsFlushTheirFolderOnce) {
   std::string arguments = "execute --no-settings --no-backup";
   std::vector<std::string> names;
@@ -149,6 +169,8 @@ TEST_F(FlushOrderTest, ManyDocumentsFlushTheirFolderOnce) {
   }
   std::vector<std::string> calls = Trace(arguments);
   int lastRename = -1;
+  int firstRename = static_cast<int>(calls.size());
+  int lastFlush = -1;
   for (const std::string& name : names) {
     int open = Find(calls, "^openat?\\(.*\"\\." + name + "\\.foliostamp-[0-9a-f]{8}\\.tmp\", .*O_EXCL");
     ASSERT_GE(open, 0) << name;
@@ -157,24 +179,36 @@ TEST_F(FlushOrderTest, ManyDocumentsFlushTheirFolderOnce) {
     EXPECT_GE(flush, 0) << name;
     EXPECT_GT(rename, flush) << name << " took its place before it was flushed";
     lastRename = std::max(lastRename, rename);
+    firstRename = std::min(firstRename, rename);
+    lastFlush = std::max(lastFlush, flush);
   }
-  // The descriptors that are folders at each point of the run.
-  std::vector<std::string> folders;
-  std::vector<int> folderFlushes;
-  std::regex opened("^openat?\\(.*= (\\d+)");
-  std::regex flushed("^fsync\\((\\d+)\\)");
-  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
-    std::smatch match;
-    if (std::regex_search(calls[i], match, opened)) {
-      folders.erase(std::remove(folders.begin(), folders.end(), match[1].str()), folders.end());
-      if (calls[i].find("O_DIRECTORY") != std::string::npos) folders.push_back(match[1]);
-    } else if (std::regex_search(calls[i], match, flushed) &&
-               std::find(folders.begin(), folders.end(), match[1].str()) != folders.end()) {
-      folderFlushes.push_back(i);
-    }
-  }
+  EXPECT_LT(lastFlush, firstRename) << "a document took its place before the others' new texts lasted";
+  std::vector<int> folderFlushes = FolderFlushes(calls);
   ASSERT_EQ(folderFlushes.size(), 1u) << "the folder is flushed once for the whole run";
   EXPECT_GT(folderFlushes[0], lastRename) << "the folder is flushed before the last document took its place";
+}
+
+// With backups, each document's backup is in its place and its folder
+// flushed before the document changes, in a run of many as for one.
+TEST_F(FlushOrderTest, ManyDocumentsKeepTheirBackupsFirst) {
+  std::string arguments = "execute --no-settings";
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "doc" + std::to_string(i) + ".md";
+    WriteFileBytes(folder.Path(name), "# Part\n" + kBreak + "\nmore\n");
+    arguments += " " + name;
+  }
+  std::vector<std::string> calls = Trace(arguments);
+  std::vector<int> folderFlushes = FolderFlushes(calls);
+  for (int i = 0; i < 3; ++i) {
+    std::string stem = "doc" + std::to_string(i);
+    int backup = Find(calls, "^rename(at2?)?\\(.*\\." + stem + "\\.bak\\.foliostamp-.*\"" + stem + "\\.bak\"");
+    int document = Find(calls, "^rename(at2?)?\\(.*\\." + stem + "\\.md\\.foliostamp-.*\"" + stem + "\\.md\"");
+    ASSERT_GE(backup, 0) << stem;
+    ASSERT_GT(document, backup) << stem << ": the document changed before its backup was in place";
+    bool flushedBetween = false;
+    for (int flush : folderFlushes) flushedBetween = flushedBetween || (flush > backup && flush < document);
+    EXPECT_TRUE(flushedBetween) << stem << ": the backup's folder was not flushed before the document changed";
+  }
 }
 
 }  // namespace
