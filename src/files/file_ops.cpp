@@ -88,6 +88,16 @@ void FlushFoldersOf(const char* const* paths, int count) {
   }
 }
 
+bool FillSpool(Spool* spool) {
+  static char block[1 << 16];
+  bool ok = true;
+  size_t got;
+  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
+  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
+  if (!ok) EndSpool(spool);
+  return ok;
+}
+
 void HoldForTestBeforeReplacing() {
   const char* signal = getenv("FOLIOSTAMP_TEST_HOLD_BEFORE_REPLACING");
   if (signal == nullptr || signal[0] == '\0') return;

@@ -137,6 +137,9 @@ struct HeldFile {
                   // that outlasts the file's own (see EndHoldBeforeReplacing)
 };
 
+// What holds nothing: where every opening of a HeldFile starts.
+constexpr HeldFile kNothingHeld = {nullptr, 0, 1, FileStamp{}, nullptr};
+
 // True when path still names the held file, unchanged since it was opened.
 bool HeldFileUnchanged(const HeldFile* held, const char* path);
 

@@ -186,7 +186,6 @@ FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
 }
 
 bool SpoolStandardInput(Spool* spool, bool unnamed) {
-  static char block[1 << 16];
   spool->file = nullptr;
   spool->named = false;
   const char* folder = getenv("TMPDIR");
@@ -212,12 +211,7 @@ bool SpoolStandardInput(Spool* spool, bool unnamed) {
     EndSpool(spool);
     return false;
   }
-  bool ok = true;
-  size_t got;
-  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
-  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
-  if (!ok) EndSpool(spool);
-  return ok;
+  return FillSpool(spool);
 }
 
 void EndSpool(Spool* spool) {
@@ -611,11 +605,7 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
 }
 
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
-  held->stream = nullptr;
-  held->jobLock = nullptr;
-  held->size = 0;
-  held->links = 1;
-  held->stamp = FileStamp{};
+  *held = kNothingHeld;
   struct stat info;
   FileProblem problem;
   int fd = OpenRegular(AT_FDCWD, path, 0, &info, &problem);
@@ -651,11 +641,7 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
 }
 
 FileProblem OpenOwnFile(const char* path, HeldFile* held) {
-  held->stream = nullptr;
-  held->jobLock = nullptr;
-  held->size = 0;
-  held->links = 1;
-  held->stamp = FileStamp{};
+  *held = kNothingHeld;
   struct stat info;
   FileProblem problem;
   int fd = OpenRegular(AT_FDCWD, path, O_NOFOLLOW, &info, &problem);

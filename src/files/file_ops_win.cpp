@@ -512,11 +512,7 @@ void AllowInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, FALSE); }
 // Reading and writing are asked for, and only reading and deleting shared:
 // a second job, or a program writing the file, cannot open it meanwhile.
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
-  held->stream = nullptr;
-  held->size = 0;
-  held->links = 1;
-  held->stamp = FileStamp{};
-  held->jobLock = nullptr;
+  *held = kNothingHeld;
   WidePath wide(path);
   DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes == INVALID_FILE_ATTRIBUTES) return ProblemOf(GetLastError());
@@ -553,11 +549,7 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
 }
 
 FileProblem OpenOwnFile(const char* path, HeldFile* held) {
-  held->stream = nullptr;
-  held->size = 0;
-  held->links = 1;
-  held->stamp = FileStamp{};
-  held->jobLock = nullptr;
+  *held = kNothingHeld;
   WidePath wide(path);
   if (IsLink(wide.text)) return FileProblem::Link;
   HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -631,7 +623,6 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
 bool SpoolStandardInput(Spool* spool, bool) {
   static wchar_t folder[MAX_PATH + 1];
   static wchar_t widePath[kWidePathSize];
-  static char block[1 << 16];
   spool->file = nullptr;
   spool->named = false;
   DWORD length = GetTempPathW(MAX_PATH + 1, folder);
@@ -654,12 +645,7 @@ bool SpoolStandardInput(Spool* spool, bool) {
     spool->named = false;
     return false;
   }
-  bool ok = true;
-  size_t got;
-  while (ok && (got = fread(block, 1, sizeof block, stdin)) > 0) ok = fwrite(block, 1, got, spool->file) == got;
-  ok = ok && !ferror(stdin) && fflush(spool->file) == 0;
-  if (!ok) EndSpool(spool);
-  return ok;
+  return FillSpool(spool);
 }
 
 void EndSpool(Spool* spool) {

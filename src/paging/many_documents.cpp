@@ -43,8 +43,7 @@ void MakeRoomForWaitingJob(ManyDocuments& many) {
   WaitingJob& waiting = many.jobs[many.count];
   waiting.backup = -1;
   waiting.replacement = -1;
-  waiting.document.stream = nullptr;
-  waiting.document.jobLock = nullptr;
+  waiting.document = kNothingHeld;
 }
 
 JobReport PutOffDocument(PagingJob& job, ManyDocuments& many) {
@@ -56,8 +55,7 @@ JobReport PutOffDocument(PagingJob& job, ManyDocuments& many) {
   // Held until its new text is in place, as a job holds its document.
   EndHoldBeforeReplacing(&job.document);
   waiting.document = job.document;
-  job.document.stream = nullptr;
-  job.document.jobLock = nullptr;
+  job.document = kNothingHeld;
   return Done(job);
 }
 
