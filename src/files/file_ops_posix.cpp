@@ -493,6 +493,18 @@ bool FileHoldsMark(intptr_t folder, const char* path, const char* text, const Fi
   return owner && got > 0 && static_cast<size_t>(got) == strlen(text) && memcmp(held, text, static_cast<size_t>(got)) == 0;
 }
 
+namespace {
+
+// True when the name in the folder is still the open file.
+bool StillNamed(int folder, const char* name, int fd) {
+  struct stat open;
+  struct stat named;
+  return fstat(fd, &open) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 FileProblem CreateScratchFile(intptr_t folder, const char* path, const TargetState& target,
                               const HeldFile* document, FILE** stream, bool* exists) {
   int at = static_cast<int>(folder);
@@ -501,7 +513,14 @@ FileProblem CreateScratchFile(intptr_t folder, const char* path, const TargetSta
   int fd = openat(at, NameIn(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   *exists = fd < 0 && errno == EEXIST;
   if (fd < 0) return ProblemOf(errno);
-  flock(fd, LOCK_EX | LOCK_NB);
+  // Between the making and the lock, another job clearing leftovers may
+  // have taken the new file for one: then the name is no longer ours to
+  // use (that job removes it), and the next one is tried.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillNamed(at, NameIn(path), fd)) {
+    close(fd);
+    *exists = true;
+    return FileProblem::Busy;
+  }
   if (document == nullptr && target.exists) {
     struct stat original;
     original.st_mode = static_cast<mode_t>(target.stamp.mode);
@@ -529,7 +548,9 @@ void RemoveLeftOver(intptr_t folder, const char* path) {
   FileProblem problem;
   int fd = OpenRegular(at, name, O_NOFOLLOW, &info, &problem);
   if (fd < 0) return;
-  if (info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(at, name, 0);
+  if (info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(at, name, fd)) {
+    unlinkat(at, name, 0);
+  }
   close(fd);
 }
 

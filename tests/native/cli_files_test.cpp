@@ -279,4 +279,32 @@ TEST_F(CliFilesTest, AnotherProgramsSaveDuringARunOfManyIsKept) {
   }
 }
 
+// A job clearing what stopped jobs left meets the scratch file another job
+// has just made, before that job locks it (its lock held back a second):
+// it takes the file for a leftover and removes it. The other job must not
+// go on with a file that has lost its name; it takes another, and both
+// outputs are whole.
+TEST_F(CliFilesTest, AScratchFileTakenForALeftoverIsNotUsed) {
+  if (system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string text = "# One\n" + kBreak + "\nmore\n";
+  WriteFileBytes(folder.Path("doc.md"), text);
+  int first = -1;
+  std::thread held([&] {
+    std::string command = "cd '" + folder.root() +
+                          "' && strace -f -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=1000000:when=1 '" +
+                          Tool() + "' execute --no-settings -o out.md doc.md >first-out.txt 2>first-err.txt";
+    int status = system(command.c_str());
+    first = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  usleep(400000);
+  Outcome second = Run("execute --no-settings -o out.md doc.md");
+  held.join();
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(first, 0) << ReadFileBytes(folder.Path("first-err.txt"));
+  EXPECT_NE(ReadFileBytes(folder.Path("out.md")).find(" 2 / 2"), std::string::npos);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.root())) {
+    EXPECT_EQ(entry.path().filename().string().find("foliostamp-"), std::string::npos) << "left " << entry.path();
+  }
+}
+
 }  // namespace
