@@ -102,6 +102,7 @@ enum class FileProblem {
   NotAFile,
   Failed,
   Link,         // a link where a file of ours must be (a backup, a mark): never followed
+  LinkToNothing,  // the file the user named is a link that leads to nothing
   NotOurs,      // a file another user or program put where we keep ours; left alone
   Changed,      // another program changed the document while the job ran
   Full,         // no space or no inode left on the disk
@@ -193,7 +194,7 @@ struct Replacement {
 
 // Starts a replacement of path: symbolic links the user named are followed
 // (a link stays a link and its target is replaced; a link to nothing is
-// refused as Link), except for a Backup, where a link is refused. The folder
+// refused as LinkToNothing), except for a Backup, where a link is refused. The folder
 // is then opened once and every later step works in it, so a link swapped
 // in meanwhile changes nothing. A folder is NotAFile. Unless it is written
 // in place, the new text goes to a scratch file beside the target with a

@@ -119,8 +119,7 @@ FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r, c
     strcpy(r->target, path);
   } else if (!FollowLinks(path, r->target, sizeof r->target, way == ReplaceWay::ThroughOtherKinds)) {
     bool link = IsLinkAt(path);
-    if (link) Refuse(r, path);
-    return Fail(r, link ? FileProblem::Link : FileProblem::Failed);
+    return Fail(r, link ? FileProblem::LinkToNothing : FileProblem::Failed);
   }
   FileProblem problem = FileProblem::None;
   r->folder = OpenFolderOf(r->target, &problem);

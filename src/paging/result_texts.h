@@ -43,6 +43,9 @@ inline constexpr char kDiskFull[] = "Error: The disk is full; the file was left 
 inline constexpr char kNameTooLong[] = "Error: The name is too long for the file system.\r\n%s\r\n";
 inline constexpr char kLinkRefused[] =
     "Error: A link stands where the job keeps a file of its own; it was not followed.\r\n%s\r\n";
+// A file the user named that is a link to nothing: Undo would make a file
+// wherever it points.
+inline constexpr char kLinkToNothing[] = "Error: The file is a link that leads to nothing; it was not followed.\r\n%s\r\n";
 inline constexpr char kNotOurs[] =
     "Error: A file the job did not make stands where it keeps one of its own; it was left alone.\r\n%s\r\n";
 inline constexpr char kBackupIsDocument[] = "Error: The backup is the file itself.\r\n%s\r\n%s\r\n";
@@ -63,6 +66,7 @@ inline const char* FileProblemText(FileProblem problem, bool writing) {
     case FileProblem::Denied: return kDenied;
     case FileProblem::NotAFile: return kNotAFile;
     case FileProblem::Link: return kLinkRefused;
+    case FileProblem::LinkToNothing: return kLinkToNothing;
     case FileProblem::NotOurs: return kNotOurs;
     case FileProblem::Changed: return kChanged;
     case FileProblem::Full: return kDiskFull;

@@ -28,6 +28,7 @@ constexpr uid_t kOtherUser = 1001;
 std::string Line(const std::string& first, const std::string& path) { return first + "\r\n" + path + "\r\n"; }
 
 const std::string kLinkRefused = "Error: A link stands where the job keeps a file of its own; it was not followed.";
+const std::string kLinkToNothing = "Error: The file is a link that leads to nothing; it was not followed.";
 const std::string kNotOurs = "Error: A file the job did not make stands where it keeps one of its own; it was left alone.";
 const std::string kChanged =
     "Error: Another program changed the file while the job ran; it was left as that program wrote it.";
@@ -92,7 +93,7 @@ TEST_F(SharedFolderTest, UndoThroughADocumentLinkToNothingIsRefused) {
   WriteFileBytes(folder.Path("doc.bak"), "their text");
   GiveToOtherUser("doc.md");
   GiveToOtherUser("doc.bak");
-  EXPECT_EQ(RunJob(Job::Undo, settings), Line(kLinkRefused, settings.markdownPath));
+  EXPECT_EQ(RunJob(Job::Undo, settings), Line(kLinkToNothing, settings.markdownPath));
   EXPECT_FALSE(FileExists(folder.Path("closed/made.md")));
 }
 
