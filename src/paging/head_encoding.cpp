@@ -6,25 +6,24 @@
 #include "paging/job_steps.h"
 #include "paging/result_texts.h"
 
-const char* TextsRefusedByDocument(const JobState& state) {
+TextsRefusal TextsRefusedByDocument(const JobState& state) {
   const JobInput& in = state.input;
   bool customColor = in.colorChoice != 0 && in.colorChoice != 1;
   const char* used[3] = {in.headerText, in.fontSizePercent, in.customColor};
-  if (!TextsShareAnEncoding(used, customColor ? 3 : 2)) return kTextsInTwoEncodings;
-  if (state.utf8) return nullptr;
+  if (!TextsShareAnEncoding(used, customColor ? 3 : 2)) return {kTextsInTwoEncodings, nullptr};
+  if (state.utf8) return {nullptr, nullptr};
   struct Text {
     const char* text;
-    const char* refusal;
+    const char* what;
     bool used;
   };
   const Text texts[] = {
-      {in.headerText, kHeaderNotForEncoding, true},
-      {in.customColor, kColorNotForEncoding, customColor},
-      {in.fontSizePercent, kFontSizeNotForEncoding, true},
+      {in.headerText, "header", true},
+      {in.customColor, "colour", customColor},
+      {in.fontSizePercent, "font size", true},
   };
   for (const Text& t : texts) {
-    if (!t.used || TextFitsNonUtf8Document(t.text)) continue;
-    return t.refusal;
+    if (t.used && !TextFitsNonUtf8Document(t.text)) return {kNotForEncoding, t.what};
   }
-  return nullptr;
+  return {nullptr, nullptr};
 }

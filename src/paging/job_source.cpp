@@ -73,8 +73,14 @@ bool PrepareTexts(PagingJob& job) {
 }
 
 bool TakeHead(PagingJob& job) {
-  if (const char* refusal = TextsRefusedByDocument(job.state)) {
-    SetResult(job, refusal, job.state.input.markdownPath);
+  TextsRefusal refusal = TextsRefusedByDocument(job.state);
+  if (refusal.format != nullptr) {
+    const char* path = job.state.input.markdownPath;
+    if (refusal.what != nullptr) {
+      SetResult(job, refusal.format, refusal.what, path);
+    } else {
+      SetResult(job, refusal.format, path);
+    }
     return false;
   }
   job.state.head = SelectHead(job.heads, job.state.utf8);

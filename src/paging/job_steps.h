@@ -94,6 +94,11 @@ enum class PassOutcome { Done, Failed };
 PassOutcome RewritePass(JobState& job);
 
 // Whether the number line's texts can be written into the document the
-// counting pass has seen: null when they can, else the refusal's text (a
-// format naming the document), which the job words.
-const char* TextsRefusedByDocument(const JobState& state);
+// counting pass has seen: a null format when they can, else the refusal,
+// which the job words: its format names the text `what` (when not null)
+// and then the document.
+struct TextsRefusal {
+  const char* format;
+  const char* what;
+};
+TextsRefusal TextsRefusedByDocument(const JobState& state);

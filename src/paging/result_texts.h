@@ -16,12 +16,9 @@ inline constexpr char kBusyOpen[] = "Busy:%s\r\n";
 inline constexpr char kTextTooLong[] = "Error: Header, colour or font size text is too long.\r\n";
 inline constexpr char kLineBreak[] = "Error: Header, colour or font size text has a line break.\r\n";
 // Outside Windows the document's code page cannot be known.
-inline constexpr char kHeaderNotForEncoding[] =
-    "Error: The document is not UTF-8, so this header cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
-inline constexpr char kColorNotForEncoding[] =
-    "Error: The document is not UTF-8, so this colour cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
-inline constexpr char kFontSizeNotForEncoding[] =
-    "Error: The document is not UTF-8, so this font size cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
+// The first %s names the text ("header", "colour", "font size").
+inline constexpr char kNotForEncoding[] =
+    "Error: The document is not UTF-8, so this %s cannot be written into it here: convert the document to UTF-8, or number it on Windows.\r\n%s\r\n";
 inline constexpr char kTextsInTwoEncodings[] =
     "Error: The header, colour and font size texts are in two encodings, so they cannot be written into one document here: give them all in UTF-8.\r\n%s\r\n";
 inline constexpr char kReadFailed[] = "Error: The file could not be read.\r\n%s\r\n";
