@@ -156,6 +156,24 @@ TEST_F(CrashTest, EveryJobLeavesTheOldTextOrTheNew) {
                 {"b.md", {second, bookSecond}},
                 {"b.bak", {"<missing>", second}}};
   StopAtInstants(book, seconds);
+
+  // Many documents in one run are put in place a few dozen at a time, after
+  // all their new texts are on the disk: more than one batch of them.
+  CrashCase many = {"execute of many", With({"execute"}), {}, {}};
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "doc" + std::to_string(i);
+    many.arguments.push_back(name + ".md");
+    many.before.push_back({name + ".md", LongDocument(0, name) + plain.substr(0, 256 << 10)});
+  }
+  for (const auto& file : many.before) {
+    const std::string name = file.first.substr(0, file.first.size() - 3);
+    CrashCase one = {"execute", With({"execute", file.first}), {file}, {}};
+    const std::string numberedOne = Finished(one, file.first, &seconds);
+    many.after.push_back({file.first, {file.second, numberedOne}});
+    many.after.push_back({name + ".bak", {"<missing>", file.second}});
+  }
+  Finished(many, "doc0.md", &seconds);
+  StopAtInstants(many, seconds);
 }
 
 // A document with a second hard link is rewritten in place, so a stopped
