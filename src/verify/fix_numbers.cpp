@@ -7,12 +7,10 @@
 #include "paging/in_place.h"
 #include "paging/line_reader.h"
 #include "paging/line_writer.h"
+#include "paging/result_texts.h"
 #include "verify/markdown_lines.h"
 
 namespace {
-
-const char kChanged[] =
-    "Error: The file changed while it was being fixed; it was left as it was.\r\n%s\r\n";
 
 void WriteNumberLine(FixJob& job, const LinePiece& line, const NumberLineParts& parts) {
   if (job.numberLine >= job.part.numberTo) {
@@ -128,6 +126,7 @@ FixReport FixPartNumbers(const JobInput& input, const DocumentScan& scan,
   backupOnly.frontPages = frontPages;
   InPlacePass pass = {RewriteNumbersPass, &job, placement.sheetCount};
   JobReport report = RewriteInPlaceWith(backupOnly, pass);
+  // The document is not the one verify read: another program wrote it.
   if (report.outcome == JobOutcome::Failed && job.mismatch) {
     snprintf(job.resultText, sizeof job.resultText, kChanged, markdownPath);
   } else {

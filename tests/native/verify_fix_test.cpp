@@ -107,8 +107,8 @@ TEST(VerifyFix, AFileThatChangedSinceItWasReadIsPutBack) {
   std::string changed = Join({NumberLine("", 1, 2), "one line fewer"}, "\n");
   FixReport report = Fix(path, {"1 / 2", "2 / 2"}, changed);
   EXPECT_EQ(report.outcome, FixOutcome::Failed);
-  EXPECT_EQ(std::string(report.text).rfind("Error: The file changed while it was being fixed", 0), 0u)
-      << report.text;
+  EXPECT_STREQ(report.text, ("Error: Another program changed the file while the job ran; it was left as that "
+                              "program wrote it.\r\n" + path + "\r\n").c_str());
   EXPECT_EQ(ReadFileBytes(path), changed);
   EXPECT_EQ(ReadFileBytes(folder.Path("book.bak")), changed);
 }
