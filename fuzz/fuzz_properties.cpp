@@ -278,10 +278,26 @@ void CheckWrittenNumberLines(FuzzRun& run, const char* in, size_t inSize, const 
 
 namespace {
 
+// Four spaces, any more, and heading marks alone ("    #"): the line an
+// annotated code line becomes once its annotation goes. It is still code,
+// though the walk, which looks out for lines that might be headings, no
+// longer calls it so.
+bool IsIndentedBareMarks(const Line& line) {
+  size_t length = line.length;
+  while (length > 0 && (line.data[length - 1] == '\n' || line.data[length - 1] == '\r')) --length;
+  size_t at = 0;
+  while (at < length && line.data[at] == ' ') ++at;
+  size_t marks = at;
+  while (marks < length && line.data[marks] == '#') ++marks;
+  size_t end = marks;
+  while (end < length && (line.data[end] == ' ' || line.data[end] == '\t')) ++end;
+  return at >= 4 && marks > at && end == length;
+}
+
 bool NextCode(DocumentWalk* walk, Line* line) {
   LineKind kind;
   while (NextKind(walk, line, &kind)) {
-    if (kind == LineKind::Code) return true;
+    if (kind == LineKind::Code || (kind == LineKind::Text && IsIndentedBareMarks(*line))) return true;
   }
   return false;
 }
