@@ -495,6 +495,16 @@ bool FileHoldsMark(intptr_t folder, const char* path, const char* text, const Fi
 
 namespace {
 
+// What holds a name we wanted for a new file: a link (Link), anything not
+// a regular file of this user (NotOurs), or a file of ours, which a
+// running job holds (Busy).
+FileProblem TakenBy(int folder, const char* name) {
+  struct stat info;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return FileProblem::Busy;
+  if (S_ISLNK(info.st_mode)) return FileProblem::Link;
+  return S_ISREG(info.st_mode) && info.st_uid == geteuid() ? FileProblem::Busy : FileProblem::NotOurs;
+}
+
 // True when the name in the folder is still the open file.
 bool StillNamed(int folder, const char* name, int fd) {
   struct stat open;
@@ -512,6 +522,7 @@ FileProblem CreateScratchFile(intptr_t folder, const char* path, const TargetSta
   mode_t mode = document != nullptr ? static_cast<mode_t>(document->stamp.mode & 0777) : 0666;
   int fd = openat(at, NameIn(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   *exists = fd < 0 && errno == EEXIST;
+  if (*exists) return TakenBy(at, NameIn(path));
   if (fd < 0) return ProblemOf(errno);
   // Between the making and the lock, another job clearing leftovers may
   // have taken the new file for one: then the name is no longer ours to

@@ -56,7 +56,8 @@ FileProblem CreateMarkFile(intptr_t folder, const char* path, const char* text, 
 bool FileHoldsMark(intptr_t folder, const char* path, const char* text, const FileStamp& document);
 
 // Makes a new scratch file for writing (never over one, never through a
-// link); *exists when the name is taken. It takes what the user set on the
+// link); *exists when the name is taken, with what took it where the
+// system tells: Link, NotOurs (not a file of ours) or Busy (a running job's). It takes what the user set on the
 // target it will replace (when target.exists and no document is given), or
 // the document's permissions and owner (document given). Held while
 // written, so that another job clearing leftovers leaves it.

@@ -72,6 +72,9 @@ FileProblem BeginScratch(Replacement* r, const TargetState& state, const HeldFil
   for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
     if (FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) RemoveLeftOver(r->folder, r->scratch);
   }
+  // The first name another user or program took, told when all are taken.
+  char planted[kLongestTarget] = "";
+  FileProblem plantedBy = FileProblem::Busy;
   for (uint32_t slot = 0; slot < kScratchSlots; ++slot) {
     if (!FormScratchPath(r->target, slot, r->scratch, sizeof r->scratch)) {
       r->scratch[0] = '\0';
@@ -79,14 +82,21 @@ FileProblem BeginScratch(Replacement* r, const TargetState& state, const HeldFil
     }
     bool taken = false;
     FileProblem made = CreateScratchFile(r->folder, r->scratch, state, fromDocument, &r->stream, &taken);
-    if (taken) continue;
+    if (taken) {
+      if (plantedBy == FileProblem::Busy && (made == FileProblem::Link || made == FileProblem::NotOurs)) {
+        plantedBy = made;
+        memcpy(planted, r->scratch, sizeof planted);
+      }
+      continue;
+    }
     if (made == FileProblem::None) return made;
     r->scratch[0] = '\0';
     return Fail(r, made);
   }
-  // Every scratch name is taken: by running jobs, or by files not ours.
-  r->scratch[0] = '\0';
-  return Fail(r, FileProblem::Busy);
+  // Every scratch name is taken: by running jobs (Busy), or by files not
+  // ours, one of which is named.
+  memcpy(r->scratch, planted, sizeof planted);
+  return Fail(r, plantedBy);
 }
 
 // Another program may hold the target for a moment (a virus scanner, an

@@ -97,6 +97,33 @@ TEST_F(SharedFolderTest, UndoThroughADocumentLinkToNothingIsRefused) {
   EXPECT_FALSE(FileExists(folder.Path("closed/made.md")));
 }
 
+// Another user takes every scratch name of the document (links, or files
+// of their own): the job never writes through them, leaves them, and says
+// why, naming one, rather than that the document is busy.
+TEST_F(SharedFolderTest, ScratchNamesAllTakenByAnotherUserAreNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
+  const std::string secret = folder.Path("secret");
+  const std::string first = folder.Path(".doc.md.foliostamp-00000000.tmp");
+  for (bool link : {true, false}) {
+    WriteFileBytes(secret, "the key");
+    for (int slot = 0; slot < 8; ++slot) {
+      std::string name = ".doc.md.foliostamp-0000000" + std::to_string(slot) + ".tmp";
+      std::filesystem::remove(folder.Path(name));
+      if (link) {
+        ASSERT_EQ(symlink("secret", folder.Path(name).c_str()), 0);
+      } else {
+        WriteFileBytes(folder.Path(name), "theirs");
+      }
+      ASSERT_TRUE(GiveToOtherUser(name));
+    }
+    EXPECT_EQ(RunJob(Job::Insert, settings), Line(link ? kLinkRefused : kNotOurs, first)) << link;
+    EXPECT_EQ(ReadFileBytes(settings.markdownPath), kPlain) << link;
+    EXPECT_EQ(ReadFileBytes(secret), "the key") << link;
+    EXPECT_EQ(link ? S_ISLNK(StatOf(first).st_mode) : S_ISREG(StatOf(first).st_mode), true) << link;
+    if (!link) EXPECT_EQ(ReadFileBytes(first), "theirs");
+  }
+}
+
 // The rewrite mark of a hard-linked document is made new: a link planted at
 // its name is not followed, a file there is not ours. Neither is removed,
 // and neither makes a job refuse a document that needs no mark.
