@@ -20,6 +20,7 @@
 #include "fuzz_options.h"
 #include "fuzz_properties.h"
 #include "fuzz_run.h"
+#include "common/utf8.h"
 #include "paging/jobs.h"
 
 namespace {
@@ -129,6 +130,11 @@ void CheckBooks(FuzzRun& run, size_t size, const char* expected, size_t expected
 
   run.currentJob = "Book of several files";
   unlink(run.chapterBackups[0]);
+  // A byte order mark makes only its own file UTF-8: cut into files, a
+  // document that is UTF-8 by its mark alone has others that are not, and
+  // they take other texts than the whole did.
+  bool markOnly = size >= 3 && memcmp(run.document, "\xEF\xBB\xBF", 3) == 0 && !IsUtf8(run.document, size);
+  if (markOnly) return;
   size_t offsets[4];
   int count = SplitIntoChapters(run, size, offsets);
   if (count < 2) return;

@@ -33,6 +33,16 @@ void HandOut(LineReader* r, size_t length, bool endsLine, LinePiece* piece) {
   r->midLine = !endsLine;
 }
 
+// A byte order mark is no part of the first line's text: the first piece
+// may be that much longer, so that the line is cut where it would be
+// without the mark (which a job moves, or another program drops).
+size_t PieceLimitHere(const LineReader* r) {
+  const size_t mark = 3;
+  bool marked = r->position == 0 && r->capacity > r->pieceLimit + mark && r->end - r->start >= mark &&
+                memcmp(r->buffer + r->start, "\xEF\xBB\xBF", mark) == 0;
+  return marked ? r->pieceLimit + mark : r->pieceLimit;
+}
+
 }  // namespace
 
 void StartReading(LineReader* reader, FILE* file, char* buffer, size_t capacity,
@@ -54,7 +64,8 @@ ReadStatus ReadPiece(LineReader* r, LinePiece* piece) {
   for (;;) {
     if (r->failed) return ReadStatus::Error;
     size_t available = r->end - r->start;
-    size_t scan = available < r->pieceLimit ? available : r->pieceLimit;
+    const size_t limit = PieceLimitHere(r);
+    size_t scan = available < limit ? available : limit;
     const char* lf = static_cast<const char*>(memchr(r->buffer + r->start, '\n', scan));
     if (lf != nullptr) {
       HandOut(r, static_cast<size_t>(lf - (r->buffer + r->start)) + 1, true, piece);
@@ -62,8 +73,8 @@ ReadStatus ReadPiece(LineReader* r, LinePiece* piece) {
     }
     // A full piece without LF ends its line only if nothing follows it, so
     // keep one byte more than a piece in view before deciding.
-    if (available > r->pieceLimit) {
-      HandOut(r, r->pieceLimit, false, piece);
+    if (available > limit) {
+      HandOut(r, limit, false, piece);
       return ReadStatus::Piece;
     }
     if (r->atEof) {

@@ -1,7 +1,9 @@
 // Reads a file as pieces of lines over one fixed buffer.
 //
 // A piece is what fgets with a limit of pieceLimit + 1 would return: at most
-// pieceLimit bytes, ending after the first LF. A longer physical line arrives
+// pieceLimit bytes, ending after the first LF; the file's first piece may be
+// 3 bytes longer when it starts with a UTF-8 byte order mark, which is no
+// part of the line's text (given capacity > pieceLimit + 3). A longer physical line arrives
 // as several pieces; `endsLine` tells which piece is the last of its line, so
 // the jobs can treat a line of any length as one line. NUL bytes are
 // ordinary bytes: pieces are measured, never NUL-terminated.

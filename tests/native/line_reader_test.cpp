@@ -65,6 +65,14 @@ TEST(LineReaderTest, PiecesAtEveryBoundary) {
        {{std::string("a\0b\n", 4), true, true}, {std::string("\0", 1), true, true}}},
       {"buffer much larger than the limit", "aaaa\nbb\n", 64, 3,
        {{"aaa", true, false}, {"a\n", false, true}, {"bb\n", true, true}}},
+      // The mark does not count against the first line: it is cut where it
+      // would be without it.
+      {"byte order mark beside a full first line", "\xEF\xBB\xBF" "abc\nabcd", 8, 3,
+       {{"\xEF\xBB\xBF" "abc", true, false}, {"\n", false, true}, {"abc", true, false}, {"d", false, true}}},
+      {"byte order mark on a long first line", "\xEF\xBB\xBF" "abcd", 8, 3,
+       {{"\xEF\xBB\xBF" "abc", true, false}, {"d", false, true}}},
+      {"a mark's bytes later are text", "a\n\xEF\xBB\xBF" "b", 8, 3,
+       {{"a\n", true, true}, {"\xEF\xBB\xBF", true, false}, {"b", false, true}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.input, c.capacity, c.limit), c.pieces) << c.name;
