@@ -13,6 +13,17 @@
 
 namespace {
 
+// What every opening of ours that reads lets others do: read the file, and
+// rename or delete its name (what we opened stays readable, so that is
+// harmless), never write it. Deleting must be shared, or the copy of
+// standard input, which is open delete-on-close, could not be opened by its
+// name (see SpoolStandardInput). A job's hold shares the same.
+constexpr DWORD kOthersMayRead = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+HANDLE OpenForReading(const wchar_t* path, DWORD flags) {
+  return CreateFileW(path, GENERIC_READ, kOthersMayRead, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
 FILE* Unbuffered(FILE* file) {
   if (file != nullptr) setvbuf(file, nullptr, _IONBF, 0);
   return file;
@@ -62,16 +73,6 @@ bool MissingError(DWORD error) {
 
 }  // namespace
 
-// Only a file on a disk: a pipe or a device (NUL, CON, COM1) never waits.
-FILE* OpenSharedForReading(const char* path) {
-  WidePath wide(path);
-  FILE* file = _wfsopen(wide.text, L"rb", _SH_DENYWR);
-  if (file != nullptr && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
-    fclose(file);
-    return nullptr;
-  }
-  return Unbuffered(file);
-}
 
 void PauseMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
@@ -270,6 +271,18 @@ bool IsLink(const wchar_t* path) {
 
 }  // namespace
 
+// Only a file on a disk: a pipe or a device (NUL, CON, COM1) never waits.
+FILE* OpenSharedForReading(const char* path) {
+  WidePath wide(path);
+  HANDLE file = OpenForReading(wide.text, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return StreamOf(file, _O_RDONLY | _O_BINARY, "rb");
+}
+
 // The path a handle reached, for a link.
 bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   WidePath wide(path);
@@ -292,8 +305,6 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   if (length == 0 || length >= kWidePathSize) return false;
   return WideToUtf8(final, out, outSize);
 }
-
-// A running job opens its scratch file sharing nothing, so it cannot be
 
 namespace {
 
@@ -419,8 +430,7 @@ FileProblem CreateMarkFile(intptr_t, const char* path, const char* text, const T
 // A file, no link, holding the text.
 bool FileHoldsMark(intptr_t, const char* path, const char* text, const FileStamp&) {
   WidePath mark(path);
-  HANDLE file = CreateFileW(mark.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenForReading(mark.text, FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   char held[128];
@@ -509,8 +519,9 @@ void HoldOffInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, TRUE); 
 
 void AllowInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, FALSE); }
 
-// Reading and writing are asked for, and only reading and deleting shared:
-// a second job, or a program writing the file, cannot open it meanwhile.
+// With a hold, reading and writing are asked for, and only reading and
+// deleting shared: a second job, or a program writing the file, cannot open
+// it meanwhile.
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   *held = kNothingHeld;
   WidePath wide(path);
@@ -524,8 +535,7 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
     if (locked != FileProblem::None) return locked;
   }
   DWORD access = hold ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  DWORD share = hold ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ;
-  HANDLE file = CreateFileW(wide.text, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide.text, access, kOthersMayRead, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     DropJobLock(&held->jobLock);
@@ -552,8 +562,7 @@ FileProblem OpenOwnFile(const char* path, HeldFile* held) {
   *held = kNothingHeld;
   WidePath wide(path);
   if (IsLink(wide.text)) return FileProblem::Link;
-  HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenForReading(wide.text, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError());
   if (GetFileType(file) != FILE_TYPE_DISK || !StampOfHandle(file, &held->stamp) ||
       (held->stamp.mode & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -617,9 +626,21 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   return false;
 }
 
-// A new file in the folder for temporary files; Windows lets no other
-// opening of a delete-on-close file read it by its name, so it is named
-// and removed when the run ends.
+namespace {
+
+// The copy's delete-on-close handle while standard input is copied into it;
+// the Spool holds it from then on.
+FILE* filledSpoolKeeper = nullptr;
+
+}  // namespace
+
+// A new file in the folder for temporary files that lasts as long as this
+// run: it is made delete-on-close and that handle stays open until EndSpool,
+// so the system removes the file when the run ends, however it ends (a kill
+// too). Others can then open it by its name only sharing deleting, as every
+// reading open here does; the handle asks for no writing, so those that keep
+// writers out open it too. It is filled through a second handle, closed
+// before any job reads the copy.
 bool SpoolStandardInput(Spool* spool, bool) {
   static wchar_t folder[MAX_PATH + 1];
   static wchar_t widePath[kWidePathSize];
@@ -627,31 +648,35 @@ bool SpoolStandardInput(Spool* spool, bool) {
   spool->named = false;
   DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) return false;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
+  HANDLE keeper = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 1000 && keeper == INVALID_HANDLE_VALUE; ++attempt) {
     _snwprintf(widePath, kWidePathSize, L"%lsfoliostamp-stdin-%lu-%u.md", folder, GetCurrentProcessId(), attempt);
     widePath[kWidePathSize - 1] = L'\0';
-    file = CreateFileW(widePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    keeper = CreateFileW(widePath, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (keeper == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
   }
-  if (file == INVALID_HANDLE_VALUE) return false;
-  spool->named = WideToUtf8(widePath, spool->path, sizeof spool->path);
-  spool->file = StreamOf(file, _O_RDWR | _O_BINARY, "w+b");
-  if (!spool->named || spool->file == nullptr) {
-    if (spool->file != nullptr) fclose(spool->file);
-    spool->file = nullptr;
-    DeleteFileW(widePath);
-    spool->named = false;
+  if (keeper == INVALID_HANDLE_VALUE) return false;
+  filledSpoolKeeper = StreamOf(keeper, _O_RDONLY | _O_BINARY, "rb");
+  HANDLE writer = CreateFileW(widePath, GENERIC_WRITE, kOthersMayRead, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (writer != INVALID_HANDLE_VALUE) spool->file = StreamOf(writer, _O_WRONLY | _O_BINARY, "wb");
+  if (filledSpoolKeeper == nullptr || spool->file == nullptr ||
+      !WideToUtf8(widePath, spool->path, sizeof spool->path)) {
+    EndSpool(spool);
     return false;
   }
-  return FillSpool(spool);
+  if (!FillSpool(spool)) return false;
+  bool closed = fclose(spool->file) == 0;
+  spool->file = filledSpoolKeeper;
+  filledSpoolKeeper = nullptr;
+  if (!closed) EndSpool(spool);
+  return closed;
 }
 
 void EndSpool(Spool* spool) {
   if (spool->file != nullptr) fclose(spool->file);
   spool->file = nullptr;
-  WidePath wide(spool->path);
-  if (spool->named) DeleteFileW(wide.text);
+  if (filledSpoolKeeper != nullptr) fclose(filledSpoolKeeper);
+  filledSpoolKeeper = nullptr;
   spool->named = false;
 }
