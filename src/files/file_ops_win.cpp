@@ -24,6 +24,14 @@ HANDLE OpenForReading(const wchar_t* path, DWORD flags) {
   return CreateFileW(path, GENERIC_READ, kOthersMayRead, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
+// A handle that reads nothing of the file, only what the system tells of it
+// (identity, size, times), so it shares everything and disturbs no one.
+// With FILE_FLAG_BACKUP_SEMANTICS a folder opens too.
+HANDLE OpenForLooking(const wchar_t* path, DWORD flags) {
+  return CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                     nullptr);
+}
+
 FILE* Unbuffered(FILE* file) {
   if (file != nullptr) setvbuf(file, nullptr, _IONBF, 0);
   return file;
@@ -37,12 +45,15 @@ struct WidePath {
 };
 
 // The full form of a path for the wide functions; empty when it cannot be
-// made.
+// made. folded: in upper case, for what must be the same for every
+// spelling of a name (Windows names ignore case).
 struct FullPath {
-  explicit FullPath(const char* path) {
+  explicit FullPath(const char* path, bool folded = false) {
     WidePath wide(path);
     DWORD length = GetFullPathNameW(wide.text, kWidePathSize, text, nullptr);
-    if (length == 0 || length >= kWidePathSize) text[0] = L'\0';
+    if (length == 0 || length >= kWidePathSize) length = 0;
+    text[length] = L'\0';
+    if (folded) CharUpperBuffW(text, length);
   }
   wchar_t text[kWidePathSize];
 };
@@ -58,17 +69,27 @@ int64_t SizeOf(const wchar_t* path) {
 }
 
 bool IdentityOf(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForLooking(path, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = GetFileInformationByHandle(file, info) != 0;
   CloseHandle(file);
   return ok;
 }
 
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& two) {
+  return one.dwVolumeSerialNumber == two.dwVolumeSerialNumber && one.nFileIndexHigh == two.nFileIndexHigh &&
+         one.nFileIndexLow == two.nFileIndexLow;
+}
+
 bool MissingError(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+}
+
+// True when nothing exists at path (as opposed to something that cannot be
+// looked at).
+bool MissingAt(const wchar_t* path) {
+  return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && MissingError(GetLastError());
 }
 
 }  // namespace
@@ -96,8 +117,7 @@ FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
 
 bool FileIsMissing(const char* path) {
   WidePath wide(path);
-  if (GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES) return false;
-  return MissingError(GetLastError());
+  return MissingAt(wide.text);
 }
 
 int64_t OpenFileSize(FILE* file) {
@@ -113,9 +133,7 @@ bool SameExistingFile(const char* a, const char* b) {
   WidePath second(b);
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION two;
-  return IdentityOf(first.text, &one) && IdentityOf(second.text, &two) &&
-         one.dwVolumeSerialNumber == two.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+  return IdentityOf(first.text, &one) && IdentityOf(second.text, &two) && SameIdentity(one, two);
 }
 
 bool StandardOutputIs(const char* path) {
@@ -124,9 +142,7 @@ bool StandardOutputIs(const char* path) {
   WidePath wide(path);
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION two;
-  return GetFileInformationByHandle(output, &one) && IdentityOf(wide.text, &two) &&
-         one.dwVolumeSerialNumber == two.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+  return GetFileInformationByHandle(output, &one) && IdentityOf(wide.text, &two) && SameIdentity(one, two);
 }
 
 bool TargetKey(const char* path, char* key, size_t size) {
@@ -138,13 +154,10 @@ bool TargetKey(const char* path, char* key, size_t size) {
                           static_cast<unsigned long>(info.nFileIndexLow));
     return length > 0 && static_cast<size_t>(length) < size;
   }
-  static wchar_t full[kWidePathSize];
-  DWORD length = GetFullPathNameW(wide.text, kWidePathSize, full, nullptr);
-  if (length == 0 || length >= kWidePathSize || size < 2) return false;
-  // Windows names are the same whatever their case.
-  CharUpperBuffW(full, length);
+  FullPath full(path, true);
+  if (full.text[0] == L'\0' || size < 2) return false;
   key[0] = 'n';
-  return WideToUtf8(full, key + 1, size - 1);
+  return WideToUtf8(full.text, key + 1, size - 1);
 }
 
 // Judged by whether the copy call succeeded and by sizes, never by write
@@ -153,12 +166,7 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
   WidePath source(from);
   WidePath target(to);
   int64_t size = SizeOf(source.text);
-  if (size < 0) {
-    DWORD attributes = GetFileAttributesW(source.text);
-    return attributes == INVALID_FILE_ATTRIBUTES && MissingError(GetLastError())
-               ? CopyOutcome::SourceMissing
-               : CopyOutcome::Failed;
-  }
+  if (size < 0) return MissingAt(source.text) ? CopyOutcome::SourceMissing : CopyOutcome::Failed;
   int64_t before = SizeOf(target.text);
   if (CopyFileW(source.text, target.text, FALSE)) {
     if (SizeOf(target.text) == size) return CopyOutcome::Copied;
@@ -251,8 +259,7 @@ bool StampOfHandle(HANDLE file, FileStamp* stamp) {
 
 // The stamp of what a path names, a link itself when it is one.
 bool StampOfPath(const wchar_t* path, FileStamp* stamp) {
-  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenForLooking(path, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = StampOfHandle(file, stamp);
   CloseHandle(file);
@@ -292,8 +299,7 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
     strcpy(out, path);
     return true;
   }
-  HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForLooking(wide.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) {
     // A link to nothing: no place to follow it to.
     (void)toNothing;
@@ -311,14 +317,12 @@ namespace {
 // A lock among our own jobs, process-wide in the user's session, named
 // after the document's full path in upper case (Windows names ignore case).
 // A kernel mutex: the system lets it go when a killed job's process ends.
-FileProblem TakeJobLock(const wchar_t* path, void** lock) {
-  wchar_t full[kWidePathSize];
-  DWORD length = GetFullPathNameW(path, kWidePathSize, full, nullptr);
-  if (length == 0 || length >= kWidePathSize) return FileProblem::Failed;
-  CharUpperBuffW(full, length);
+FileProblem TakeJobLock(const char* path, void** lock) {
+  FullPath full(path, true);
+  if (full.text[0] == L'\0') return FileProblem::Failed;
   uint64_t hash = 14695981039346656037ull;
-  for (DWORD i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<uint16_t>(full[i])) * 1099511628211ull;
+  for (const wchar_t* c = full.text; *c != L'\0'; ++c) {
+    hash = (hash ^ static_cast<uint16_t>(*c)) * 1099511628211ull;
   }
   wchar_t name[64];
   _snwprintf(name, 64, L"Local\\Foliostamp-job-%016llx", static_cast<unsigned long long>(hash));
@@ -345,7 +349,16 @@ void DropJobLock(void** lock) {
 // place; a job in the window has no console and needs nothing.
 BOOL WINAPI SwallowInterruption(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
-bool AlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+// Makes a new file for writing that no one else may open meanwhile, never
+// over an existing one and never through a link; *exists when the name is
+// taken.
+HANDLE CreateNewFile(const wchar_t* path, DWORD access, DWORD attributes, bool* exists, FileProblem* problem) {
+  HANDLE file = CreateFileW(path, access, 0, nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  *exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+  *problem = file == INVALID_HANDLE_VALUE ? ProblemOf(error) : FileProblem::None;
+  return file;
+}
 
 }  // namespace
 
@@ -380,8 +393,7 @@ FileProblem LookAt(intptr_t, const char* path, bool, TargetState* state) {
     state->folder = true;
     return FileProblem::None;
   }
-  HANDLE probe = CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+  HANDLE probe = OpenForLooking(target.text, 0);
   if (probe == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return MissingError(error) ? FileProblem::None : ProblemOf(error);
@@ -410,14 +422,10 @@ FileProblem OpenInPlace(intptr_t, const char* path, const TargetState&, FILE** s
 
 FileProblem CreateMarkFile(intptr_t, const char* path, const char* text, const TargetState&, bool* exists) {
   WidePath wide(path);
-  HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    *exists = AlreadyThere(error);
-    return ProblemOf(error);
-  }
-  *exists = false;
+  FileProblem problem;
+  HANDLE file =
+      CreateNewFile(wide.text, GENERIC_WRITE, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, exists, &problem);
+  if (file == INVALID_HANDLE_VALUE) return problem;
   DWORD written = 0;
   bool ok = WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr) && written == strlen(text) &&
             FlushFileBuffers(file) != 0;
@@ -452,14 +460,9 @@ FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState&, co
                                    : 0;
   if (made == 0) made = FILE_ATTRIBUTE_NORMAL;
   WidePath scratch(path);
-  HANDLE file = CreateFileW(scratch.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, made | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    *exists = error == ERROR_FILE_EXISTS;
-    return ProblemOf(error);
-  }
-  *exists = false;
+  FileProblem problem;
+  HANDLE file = CreateNewFile(scratch.text, GENERIC_WRITE, made, exists, &problem);
+  if (file == INVALID_HANDLE_VALUE) return problem;
   *stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
   if (*stream != nullptr) return FileProblem::None;
   DeleteFileW(scratch.text);
@@ -473,10 +476,7 @@ void RemoveLeftOver(intptr_t, const char* path) {
   if (!IsLink(wide.text)) DeleteFileW(wide.text);
 }
 
-bool RemoveIn(intptr_t, const char* path) {
-  WidePath wide(path);
-  return DeleteFileW(wide.text) != 0;
-}
+bool RemoveIn(intptr_t, const char* path) { return RemoveFile(path); }
 
 bool FlushAndClose(FILE* stream, bool inPlace, FileProblem* problem) {
   HANDLE handle = HandleOf(stream);
@@ -531,7 +531,7 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   // A file the user made read-only is not replaced behind its back.
   if (hold && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return FileProblem::Denied;
   if (hold) {
-    FileProblem locked = TakeJobLock(wide.text, &held->jobLock);
+    FileProblem locked = TakeJobLock(path, &held->jobLock);
     if (locked != FileProblem::None) return locked;
   }
   DWORD access = hold ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
@@ -583,8 +583,7 @@ bool HeldFileUnchanged(const HeldFile* held, const char* path) {
   FileStamp open;
   FileStamp named;
   WidePath wide(path);
-  HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForLooking(wide.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = StampOfHandle(file, &named);
   CloseHandle(file);
@@ -592,15 +591,14 @@ bool HeldFileUnchanged(const HeldFile* held, const char* path) {
          SameStamp(open, held->stamp) && SameStamp(named, held->stamp);
 }
 
-void LetGo(HeldFile* held) {
-  if (held->stream != nullptr) fclose(held->stream);
-  held->stream = nullptr;
-  DropJobLock(&held->jobLock);
-}
-
 void EndHoldBeforeReplacing(HeldFile* held) {
   if (held->stream != nullptr) fclose(held->stream);
   held->stream = nullptr;
+}
+
+void LetGo(HeldFile* held) {
+  EndHoldBeforeReplacing(held);
+  DropJobLock(&held->jobLock);
 }
 
 void StartWriteBack(Replacement*) {}
