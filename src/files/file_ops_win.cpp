@@ -86,6 +86,16 @@ bool MissingError(DWORD error) {
          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
 }
 
+// The folder part of the full form of path (ending in a separator), in
+// folder; false when there is none.
+bool FolderOf(const wchar_t* path, wchar_t* folder) {
+  wchar_t* name = nullptr;
+  DWORD length = GetFullPathNameW(path, kWidePathSize, folder, &name);
+  if (length == 0 || length >= kWidePathSize || name == nullptr) return false;
+  *name = L'\0';
+  return true;
+}
+
 // True when nothing exists at path (as opposed to something that cannot be
 // looked at).
 bool MissingAt(const wchar_t* path) {
@@ -180,9 +190,36 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
   return CopyOutcome::Failed;
 }
 
-// Whether a folder lets us make files is its ACL's to say, told only by
-// trying; the rewrite itself reports a refusal.
-bool FolderIsWritable(const char*) { return true; }
+namespace {
+
+// True when the system refuses this process access to what path names.
+bool Refused(const wchar_t* path, DWORD access, DWORD flags) {
+  HANDLE file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED;
+  CloseHandle(file);
+  return false;
+}
+
+}  // namespace
+
+// A rewrite makes files in the folder (its scratch file, the backup, the
+// rewrite mark), which takes FILE_ADD_FILE on the folder, and removes
+// names: its own new files, which it may delete where the folder lets files
+// inherit DELETE (Modify does, with no FILE_DELETE_CHILD), and the file its
+// new text replaces, which takes DELETE on that file (granted also through
+// the folder's FILE_DELETE_CHILD). So the folder is asked for FILE_ADD_FILE
+// alone, and the file for DELETE: asking the folder for FILE_DELETE_CHILD
+// would call an ordinary writable folder unwritable. Only a refusal counts;
+// any other failure is left for the rewrite to report with its cause.
+bool FolderIsWritable(const char* path) {
+  char target[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target)) return true;
+  WidePath file(target);
+  static wchar_t folder[kWidePathSize];
+  if (!FolderOf(file.text, folder)) return true;
+  return !Refused(folder, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS) && !Refused(file.text, DELETE, 0);
+}
 
 bool SomethingIsAt(const char* path) {
   WidePath wide(path);

@@ -167,7 +167,8 @@ TEST_F(WindowsCliFilesTest, StandardInputIsReadFromACopyThatGoesWithTheRun) {
   };
   const Case cases[] = {
       {{"check", "--no-settings", "-"}, current, 0, "", ""},
-      {{"check", "--no-settings", "-"}, stale, 1, "standard input: page numbers are out of date (Total 2 pages.)\n", ""},
+      {{"check", "--no-settings", "-"}, stale, 1,
+       "standard input: page numbers are out of date (Total 2 pages.)\n", ""},
       {{"check", "--no-settings", "-"}, "", 0, "", ""},
       // The Markdown is read whole before the PDF is looked for.
       {{"verify", "-", "missing.pdf"}, current, 1, "", "Error: The PDF file does not exist: missing.pdf\n"},
