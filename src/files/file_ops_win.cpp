@@ -11,6 +11,8 @@
 
 #include "common/wide_text_win.h"
 
+#include <aclapi.h>
+
 namespace {
 
 // What every opening of ours that reads lets others do: read the file, and
@@ -487,10 +489,106 @@ bool FileHoldsMark(intptr_t, const char* path, const char* text, const FileStamp
   return plain && got == strlen(text) && memcmp(held, text, got) == 0;
 }
 
+namespace {
+
+// The owner where this process may set it: another user takes a privilege
+// most do not hold, so a refusal is no failure. Through a handle of its own,
+// since asking WRITE_OWNER when the file is made could refuse the making;
+// it reads and writes no data, so the file's sharing nothing lets it open.
+void TakeOwner(const wchar_t* path, PSID owner) {
+  HANDLE file = CreateFileW(path, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+  CloseHandle(file);
+}
+
+// The entries of acl set on its file itself, not inherited, in out (as
+// large as acl).
+bool OwnEntries(PACL acl, PACL out) {
+  if (!InitializeAcl(out, acl->AclSize, acl->AclRevision)) return false;
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(acl, i, &entry)) return false;
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+    if ((header->AceFlags & INHERITED_ACE) != 0) continue;
+    if (!AddAce(out, acl->AclRevision, MAXDWORD, entry, header->AceSize)) return false;
+  }
+  return true;
+}
+
+// A new file takes the security of the file it stands for, so it is never
+// more open than that one: its owner where allowed, and its DACL. A DACL
+// that follows its folder (auto-inherited, not protected) is followed the
+// same way: the new file inherits from its own folder and takes only the
+// other's own entries, so it gets no explicit copies of inherited ones. Any
+// other DACL (protected, or older than automatic inheritance) is copied
+// whole and protected, so nothing is added to it. A file whose security
+// cannot be read (a file system that keeps none) gives nothing. Fixed
+// buffers: a descriptor holds at most an owner and a 64 KiB DACL. False,
+// with the system's error, when the DACL cannot be set.
+bool TakeSecurity(HANDLE from, HANDLE file, const wchar_t* path) {
+  alignas(8) static BYTE descriptor[68 * 1024];
+  alignas(8) static BYTE ownEntries[64 * 1024];
+  DWORD needed = 0;
+  if (!GetKernelObjectSecurity(from, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor,
+                               sizeof descriptor, &needed)) {
+    return true;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  PSID owner = nullptr;
+  BOOL ownerDefaulted = FALSE;
+  BOOL present = FALSE;
+  PACL dacl = nullptr;
+  BOOL daclDefaulted = FALSE;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+      !GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted) ||
+      !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &daclDefaulted)) {
+    return false;
+  }
+  if (owner != nullptr) TakeOwner(path, owner);
+  // No DACL lets everyone in: what the new file inherits is no more open.
+  if (!present || dacl == nullptr) return true;
+  bool follows = (control & SE_DACL_AUTO_INHERITED) != 0 && (control & SE_DACL_PROTECTED) == 0;
+  PACL taken = dacl;
+  if (follows) {
+    taken = reinterpret_cast<PACL>(ownEntries);
+    if (!OwnEntries(dacl, taken)) return false;
+  }
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (follows ? UNPROTECTED_DACL_SECURITY_INFORMATION
+                                                                   : PROTECTED_DACL_SECURITY_INFORMATION);
+  DWORD error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, taken, nullptr);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+// The file a look at a target found, opened by its identity to read its
+// security, since only a path beside it (nearby, in its folder, whose
+// handle names the volume) is known here.
+HANDLE OpenTargetById(const wchar_t* nearby, const FileStamp& stamp) {
+  static wchar_t folderPath[kWidePathSize];
+  if (!FolderOf(nearby, folderPath)) return INVALID_HANDLE_VALUE;
+  HANDLE folder = OpenForLooking(folderPath, FILE_FLAG_BACKUP_SEMANTICS);
+  if (folder == INVALID_HANDLE_VALUE) return folder;
+  FILE_ID_DESCRIPTOR id = {};
+  id.dwSize = sizeof id;
+  id.Type = FileIdType;
+  id.FileId.QuadPart = static_cast<LONGLONG>(stamp.index);
+  HANDLE file = OpenFileById(folder, &id, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, FILE_FLAG_OPEN_REPARSE_POINT);
+  CloseHandle(folder);
+  return file;
+}
+
+}  // namespace
+
 // A new file takes the document's attributes (hidden, say), never
-// read-only, so the next job can replace it. Opened sharing nothing, so
-// another job clearing leftovers cannot remove it.
-FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState&, const HeldFile* document,
+// read-only, so the next job can replace it, and the security of the file
+// it stands for: the document, or the file it will replace. Opened sharing
+// nothing, so another job clearing leftovers cannot remove it; as its
+// owner, this process may set its DACL.
+FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState& target, const HeldFile* document,
                               FILE** stream, bool* exists) {
   DWORD made = document != nullptr ? document->stamp.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
                                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
@@ -498,8 +596,19 @@ FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState&, co
   if (made == 0) made = FILE_ATTRIBUTE_NORMAL;
   WidePath scratch(path);
   FileProblem problem;
-  HANDLE file = CreateNewFile(scratch.text, GENERIC_WRITE, made, exists, &problem);
+  HANDLE file = CreateNewFile(scratch.text, GENERIC_WRITE | WRITE_DAC, made, exists, &problem);
   if (file == INVALID_HANDLE_VALUE) return problem;
+  HANDLE replaced = document == nullptr && target.exists && target.regular ? OpenTargetById(scratch.text, target.stamp)
+                                                                           : INVALID_HANDLE_VALUE;
+  HANDLE from = document != nullptr && document->stream != nullptr ? HandleOf(document->stream) : replaced;
+  bool secured = from == INVALID_HANDLE_VALUE || TakeSecurity(from, file, scratch.text);
+  problem = secured ? FileProblem::None : ProblemOf(GetLastError());
+  if (replaced != INVALID_HANDLE_VALUE) CloseHandle(replaced);
+  if (!secured) {
+    CloseHandle(file);
+    DeleteFileW(scratch.text);
+    return problem;
+  }
   *stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
   if (*stream != nullptr) return FileProblem::None;
   DeleteFileW(scratch.text);

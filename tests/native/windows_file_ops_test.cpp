@@ -1,6 +1,6 @@
 // The Windows file layer: what other programs may do with the two files
 // while a job has them open, a job meeting a file someone else holds, and
-// a folder's security.
+// the security of folders and new files.
 #include <share.h>
 #include <stdio.h>
 #include <windows.h>
@@ -307,6 +307,42 @@ TEST(WindowsFileOpsTest, AFolderThatTakesNoNewFilesIsNotWritable) {
     GTEST_SKIP() << "files are made in a folder whose DACL refuses it: Wine keeps a folder's DACL only as Unix "
                     "permission bits and checks none of them when a folder is opened for FILE_ADD_FILE or a "
                     "file is made in it (and root passes the bits anyway)";
+  }
+}
+
+// A new backup, and the document rewritten or brought back by Undo, are
+// never more open than the document: they take its DACL. Its folder and the
+// document let in SYSTEM and this user alone; the document's DACL is its
+// own (protected), or inherited from the folder.
+TEST(WindowsFileOpsTest, NewFilesTakeTheDocumentsSecurity) {
+  const std::string user = UserSid();
+  ASSERT_FALSE(user.empty());
+  const std::string own = "D:PAI(A;;FA;;;SY)(A;;FA;;;" + user + ")";
+  const std::string text = "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n";
+  for (const char* documentDacl : {"own", "inherited"}) {
+    TempFolder folder;
+    const std::string closed = folder.Path("closed");
+    ASSERT_TRUE(CreateDirectoryW(Wide(closed).c_str(), nullptr));
+    ASSERT_TRUE(SetDacl(closed, "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")"));
+    JobSettings settings;
+    settings.markdownPath = closed + "/doc.md";
+    WriteFileBytes(settings.markdownPath, text);
+    // Under Wine a new file takes no DACL from its folder, only the umask's
+    // bits, so only the document's own DACL shuts Everyone out there.
+    if (std::string(documentDacl) == "own") {
+      ASSERT_TRUE(SetDacl(settings.markdownPath, own));
+      ASSERT_EQ(DaclText(settings.markdownPath).find(";WD)"), std::string::npos);
+    }
+    const std::string dacl = DaclText(settings.markdownPath);
+
+    EXPECT_EQ(RunJob(Job::Insert, settings), "Total 2 pages.") << documentDacl;
+    EXPECT_EQ(DaclText(closed + "/doc.bak"), dacl) << documentDacl << " backup";
+    EXPECT_EQ(DaclText(settings.markdownPath), dacl) << documentDacl << " rewritten";
+    EXPECT_EQ(RunJob(Job::Undo, settings), "Done undo.") << documentDacl;
+    EXPECT_EQ(ReadFileBytes(settings.markdownPath), text) << documentDacl;
+    EXPECT_EQ(DaclText(settings.markdownPath), dacl) << documentDacl << " brought back";
+    EXPECT_EQ(DaclText(closed + "/doc.bak"), dacl) << documentDacl << " backup after undo";
+    SetDacl(closed, "D:(A;OICI;FA;;;WD)");
   }
 }
 
