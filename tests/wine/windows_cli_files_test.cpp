@@ -11,6 +11,8 @@
 #include "common/wide_text_win.h"
 #include "number_lines.h"
 #include "test_files.h"
+#include "tool_runner.h"
+#include "tool_runner_win.h"
 
 namespace {
 
@@ -31,20 +33,6 @@ std::string WithoutCr(const std::string& text) {
   return plain;
 }
 
-// The tool as a pipeline's later stage: its standard input a pipe whose
-// writing end the test holds, its output in out.txt and err.txt of the
-// folder, its temporary files in the folder's "tmp".
-struct PipedTool {
-  HANDLE process;
-  HANDLE input;
-};
-
-HANDLE InheritedOutput(const std::wstring& path) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // Sets an environment variable for the children started while it lives.
 class ChildEnvironment {
  public:
@@ -63,63 +51,37 @@ class ChildEnvironment {
   std::wstring old_;
 };
 
+// The tool as a pipeline's later stage: its standard input a pipe whose
+// writing end the test holds, its output in out.txt and err.txt of the
+// folder, its temporary files in the folder's "tmp".
+struct PipedTool {
+  RunningTool run;
+  HANDLE input;
+};
+
 PipedTool StartPiped(const std::string& folder, const std::vector<std::string>& arguments) {
-  PipedTool run = {nullptr, nullptr};
-  const char* tool = getenv("FOLIOSTAMP_CLI");
-  if (tool == nullptr) return run;
-  std::wstring program = Wide(tool);
-  for (wchar_t& c : program) {
-    if (c == L'/') c = L'\\';
-  }
-  std::wstring line = L"\"" + program + L"\"";
-  for (const std::string& argument : arguments) line += L" " + Wide(argument);
-  const std::wstring wideFolder = Wide(folder);
+  PipedTool piped = {{0}, nullptr};
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE reader = nullptr;
-  if (!CreatePipe(&reader, &run.input, &inherit, 0)) return run;
-  SetHandleInformation(run.input, HANDLE_FLAG_INHERIT, 0);
-  HANDLE out = InheritedOutput(wideFolder + L"\\out.txt");
-  HANDLE err = InheritedOutput(wideFolder + L"\\err.txt");
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = reader;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process = {};
-  std::vector<wchar_t> mutableLine(line.begin(), line.end());
-  mutableLine.push_back(L'\0');
-  {
-    ChildEnvironment tmp(L"TMP", wideFolder + L"\\tmp");
-    ChildEnvironment temp(L"TEMP", wideFolder + L"\\tmp");
-    if (CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                       wideFolder.c_str(), &startup, &process)) {
-      CloseHandle(process.hThread);
-      run.process = process.hProcess;
-    }
-  }
+  if (!CreatePipe(&reader, &piped.input, &inherit, 0)) return piped;
+  SetHandleInformation(piped.input, HANDLE_FLAG_INHERIT, 0);
+  ChildEnvironment tmp(L"TMP", Wide(folder + "/tmp"));
+  ChildEnvironment temp(L"TEMP", Wide(folder + "/tmp"));
+  HANDLE process = LaunchTool(getenv("FOLIOSTAMP_CLI"), folder, arguments, "", reader);
+  piped.run.process = reinterpret_cast<long long>(process);
   CloseHandle(reader);
-  CloseHandle(out);
-  CloseHandle(err);
-  return run;
+  return piped;
 }
 
-// The exit code, once the tool has ended.
-DWORD Finish(PipedTool* run) {
-  if (run->input != nullptr) CloseHandle(run->input);
-  run->input = nullptr;
-  DWORD code = STILL_ACTIVE;
-  if (run->process == nullptr) return code;
-  WaitForSingleObject(run->process, 60000);
-  GetExitCodeProcess(run->process, &code);
-  CloseHandle(run->process);
-  run->process = nullptr;
-  return code;
+// Closes the pipe, as a writer that is done does.
+void EndInput(PipedTool* piped) {
+  if (piped->input != nullptr) CloseHandle(piped->input);
+  piped->input = nullptr;
 }
 
-bool Send(const PipedTool& run, const std::string& text) {
+bool Send(const PipedTool& piped, const std::string& text) {
   DWORD written = 0;
-  return WriteFile(run.input, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+  return WriteFile(piped.input, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          written == text.size();
 }
 
@@ -161,7 +123,7 @@ TEST_F(WindowsCliFilesTest, StandardInputIsReadFromACopyThatGoesWithTheRun) {
   struct Case {
     std::vector<std::string> arguments;
     std::string input;
-    DWORD exitCode;
+    int exitCode;
     std::string out;
     std::string err;
   };
@@ -175,10 +137,11 @@ TEST_F(WindowsCliFilesTest, StandardInputIsReadFromACopyThatGoesWithTheRun) {
   };
   for (const Case& c : cases) {
     const std::string label = c.arguments[0] + " of " + std::to_string(c.input.size()) + " bytes";
-    PipedTool run = StartPiped(folder.root(), c.arguments);
-    ASSERT_NE(run.process, nullptr) << label;
-    EXPECT_TRUE(Send(run, c.input)) << label;
-    EXPECT_EQ(Finish(&run), c.exitCode) << label;
+    PipedTool piped = StartPiped(folder.root(), c.arguments);
+    ASSERT_NE(piped.run.process, 0) << label;
+    EXPECT_TRUE(Send(piped, c.input)) << label;
+    EndInput(&piped);
+    EXPECT_EQ(WaitForTool(&piped.run), c.exitCode) << label;
     EXPECT_EQ(WithoutCr(ReadFileBytes(folder.Path("out.txt"))), c.out) << label;
     EXPECT_EQ(WithoutCr(ReadFileBytes(folder.Path("err.txt"))), c.err) << label;
     EXPECT_TRUE(BecomesEmpty(tmp)) << label << " left " << (FilesIn(tmp).empty() ? "" : FilesIn(tmp)[0]);
@@ -190,15 +153,15 @@ TEST_F(WindowsCliFilesTest, StandardInputIsReadFromACopyThatGoesWithTheRun) {
 TEST_F(WindowsCliFilesTest, AKilledRunLeavesNoCopyBehind) {
   const std::vector<std::vector<std::string>> runs = {{"check", "--no-settings", "-"}, {"verify", "-", "a.pdf"}};
   for (const std::vector<std::string>& arguments : runs) {
-    PipedTool run = StartPiped(folder.root(), arguments);
-    ASSERT_NE(run.process, nullptr) << arguments[0];
-    EXPECT_TRUE(Send(run, "# Part\n")) << arguments[0];
+    PipedTool piped = StartPiped(folder.root(), arguments);
+    ASSERT_NE(piped.run.process, 0) << arguments[0];
+    EXPECT_TRUE(Send(piped, "# Part\n")) << arguments[0];
     // The copy is there while the tool waits for the rest.
     bool copying = false;
     for (int waited = 0; waited < 10000 && !(copying = !FilesIn(tmp).empty()); waited += 20) Sleep(20);
     EXPECT_TRUE(copying) << arguments[0] << " made no copy of standard input";
-    TerminateProcess(run.process, 137);
-    Finish(&run);
+    KillTool(&piped.run);
+    EndInput(&piped);
     EXPECT_TRUE(BecomesEmpty(tmp)) << arguments[0] << " left " << (FilesIn(tmp).empty() ? "" : FilesIn(tmp)[0]);
   }
 }
