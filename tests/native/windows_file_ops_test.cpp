@@ -304,9 +304,9 @@ TEST(WindowsFileOpsTest, AFolderThatTakesNoNewFilesIsNotWritable) {
   // The owner may always set the DACL again, so the folder can be removed.
   ASSERT_TRUE(SetDacl(closed, before));
   if (!enforced) {
-    GTEST_SKIP() << "files are made in a folder whose DACL refuses it: Wine keeps a folder's DACL only as Unix "
-                    "permission bits and checks none of them when a folder is opened for FILE_ADD_FILE or a "
-                    "file is made in it (and root passes the bits anyway)";
+    GTEST_SKIP() << "a file was made in a folder whose DACL refuses it: Wine keeps a folder's DACL only as Unix "
+                    "permission bits, opens a folder for FILE_ADD_FILE whatever they say, and as root makes "
+                    "files in it too";
   }
 }
 
