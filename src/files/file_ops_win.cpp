@@ -11,7 +11,28 @@
 
 #include "common/wide_text_win.h"
 
+#include <aclapi.h>
+
 namespace {
+
+// What every opening of ours that reads lets others do: read the file, and
+// rename or delete its name (what we opened stays readable, so that is
+// harmless), never write it. Deleting must be shared, or the copy of
+// standard input, which is open delete-on-close, could not be opened by its
+// name (see SpoolStandardInput). A job's hold shares the same.
+constexpr DWORD kOthersMayRead = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+HANDLE OpenForReading(const wchar_t* path, DWORD flags) {
+  return CreateFileW(path, GENERIC_READ, kOthersMayRead, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// A handle that reads nothing of the file, only what the system tells of it
+// (identity, size, times), so it shares everything and disturbs no one.
+// With FILE_FLAG_BACKUP_SEMANTICS a folder opens too.
+HANDLE OpenForLooking(const wchar_t* path, DWORD flags) {
+  return CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                     nullptr);
+}
 
 FILE* Unbuffered(FILE* file) {
   if (file != nullptr) setvbuf(file, nullptr, _IONBF, 0);
@@ -26,12 +47,15 @@ struct WidePath {
 };
 
 // The full form of a path for the wide functions; empty when it cannot be
-// made.
+// made. folded: in upper case, for what must be the same for every
+// spelling of a name (Windows names ignore case).
 struct FullPath {
-  explicit FullPath(const char* path) {
+  explicit FullPath(const char* path, bool folded = false) {
     WidePath wide(path);
     DWORD length = GetFullPathNameW(wide.text, kWidePathSize, text, nullptr);
-    if (length == 0 || length >= kWidePathSize) text[0] = L'\0';
+    if (length == 0 || length >= kWidePathSize) length = 0;
+    text[length] = L'\0';
+    if (folded) CharUpperBuffW(text, length);
   }
   wchar_t text[kWidePathSize];
 };
@@ -47,12 +71,16 @@ int64_t SizeOf(const wchar_t* path) {
 }
 
 bool IdentityOf(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForLooking(path, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = GetFileInformationByHandle(file, info) != 0;
   CloseHandle(file);
   return ok;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& two) {
+  return one.dwVolumeSerialNumber == two.dwVolumeSerialNumber && one.nFileIndexHigh == two.nFileIndexHigh &&
+         one.nFileIndexLow == two.nFileIndexLow;
 }
 
 bool MissingError(DWORD error) {
@@ -60,18 +88,24 @@ bool MissingError(DWORD error) {
          error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
 }
 
+// The folder part of the full form of path (ending in a separator), in
+// folder; false when there is none.
+bool FolderOf(const wchar_t* path, wchar_t* folder) {
+  wchar_t* name = nullptr;
+  DWORD length = GetFullPathNameW(path, kWidePathSize, folder, &name);
+  if (length == 0 || length >= kWidePathSize || name == nullptr) return false;
+  *name = L'\0';
+  return true;
+}
+
+// True when nothing exists at path (as opposed to something that cannot be
+// looked at).
+bool MissingAt(const wchar_t* path) {
+  return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && MissingError(GetLastError());
+}
+
 }  // namespace
 
-// Only a file on a disk: a pipe or a device (NUL, CON, COM1) never waits.
-FILE* OpenSharedForReading(const char* path) {
-  WidePath wide(path);
-  FILE* file = _wfsopen(wide.text, L"rb", _SH_DENYWR);
-  if (file != nullptr && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
-    fclose(file);
-    return nullptr;
-  }
-  return Unbuffered(file);
-}
 
 void PauseMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
@@ -95,8 +129,7 @@ FILE* OpenScratchFile(char* buffer, size_t bufferSize) {
 
 bool FileIsMissing(const char* path) {
   WidePath wide(path);
-  if (GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES) return false;
-  return MissingError(GetLastError());
+  return MissingAt(wide.text);
 }
 
 int64_t OpenFileSize(FILE* file) {
@@ -112,9 +145,7 @@ bool SameExistingFile(const char* a, const char* b) {
   WidePath second(b);
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION two;
-  return IdentityOf(first.text, &one) && IdentityOf(second.text, &two) &&
-         one.dwVolumeSerialNumber == two.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+  return IdentityOf(first.text, &one) && IdentityOf(second.text, &two) && SameIdentity(one, two);
 }
 
 bool StandardOutputIs(const char* path) {
@@ -123,9 +154,7 @@ bool StandardOutputIs(const char* path) {
   WidePath wide(path);
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION two;
-  return GetFileInformationByHandle(output, &one) && IdentityOf(wide.text, &two) &&
-         one.dwVolumeSerialNumber == two.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+  return GetFileInformationByHandle(output, &one) && IdentityOf(wide.text, &two) && SameIdentity(one, two);
 }
 
 bool TargetKey(const char* path, char* key, size_t size) {
@@ -137,13 +166,10 @@ bool TargetKey(const char* path, char* key, size_t size) {
                           static_cast<unsigned long>(info.nFileIndexLow));
     return length > 0 && static_cast<size_t>(length) < size;
   }
-  static wchar_t full[kWidePathSize];
-  DWORD length = GetFullPathNameW(wide.text, kWidePathSize, full, nullptr);
-  if (length == 0 || length >= kWidePathSize || size < 2) return false;
-  // Windows names are the same whatever their case.
-  CharUpperBuffW(full, length);
+  FullPath full(path, true);
+  if (full.text[0] == L'\0' || size < 2) return false;
   key[0] = 'n';
-  return WideToUtf8(full, key + 1, size - 1);
+  return WideToUtf8(full.text, key + 1, size - 1);
 }
 
 // Judged by whether the copy call succeeded and by sizes, never by write
@@ -152,12 +178,7 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
   WidePath source(from);
   WidePath target(to);
   int64_t size = SizeOf(source.text);
-  if (size < 0) {
-    DWORD attributes = GetFileAttributesW(source.text);
-    return attributes == INVALID_FILE_ATTRIBUTES && MissingError(GetLastError())
-               ? CopyOutcome::SourceMissing
-               : CopyOutcome::Failed;
-  }
+  if (size < 0) return MissingAt(source.text) ? CopyOutcome::SourceMissing : CopyOutcome::Failed;
   int64_t before = SizeOf(target.text);
   if (CopyFileW(source.text, target.text, FALSE)) {
     if (SizeOf(target.text) == size) return CopyOutcome::Copied;
@@ -171,9 +192,36 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to) {
   return CopyOutcome::Failed;
 }
 
-// Whether a folder lets us make files is its ACL's to say, told only by
-// trying; the rewrite itself reports a refusal.
-bool FolderIsWritable(const char*) { return true; }
+namespace {
+
+// True when the system refuses this process access to what path names.
+bool Refused(const wchar_t* path, DWORD access, DWORD flags) {
+  HANDLE file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED;
+  CloseHandle(file);
+  return false;
+}
+
+}  // namespace
+
+// A rewrite makes files in the folder (its scratch file, the backup, the
+// rewrite mark), which takes FILE_ADD_FILE on the folder, and removes
+// names: its own new files, which it may delete where the folder lets files
+// inherit DELETE (Modify does, with no FILE_DELETE_CHILD), and the file its
+// new text replaces, which takes DELETE on that file (granted also through
+// the folder's FILE_DELETE_CHILD). So the folder is asked for FILE_ADD_FILE
+// alone, and the file for DELETE: asking the folder for FILE_DELETE_CHILD
+// would call an ordinary writable folder unwritable. Only a refusal counts;
+// any other failure is left for the rewrite to report with its cause.
+bool FolderIsWritable(const char* path) {
+  char target[kLongestTarget];
+  if (!FollowLinks(path, target, sizeof target)) return true;
+  WidePath file(target);
+  static wchar_t folder[kWidePathSize];
+  if (!FolderOf(file.text, folder)) return true;
+  return !Refused(folder, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS) && !Refused(file.text, DELETE, 0);
+}
 
 bool SomethingIsAt(const char* path) {
   WidePath wide(path);
@@ -250,8 +298,7 @@ bool StampOfHandle(HANDLE file, FileStamp* stamp) {
 
 // The stamp of what a path names, a link itself when it is one.
 bool StampOfPath(const wchar_t* path, FileStamp* stamp) {
-  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenForLooking(path, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = StampOfHandle(file, stamp);
   CloseHandle(file);
@@ -270,6 +317,18 @@ bool IsLink(const wchar_t* path) {
 
 }  // namespace
 
+// Only a file on a disk: a pipe or a device (NUL, CON, COM1) never waits.
+FILE* OpenSharedForReading(const char* path) {
+  WidePath wide(path);
+  HANDLE file = OpenForReading(wide.text, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return StreamOf(file, _O_RDONLY | _O_BINARY, "rb");
+}
+
 // The path a handle reached, for a link.
 bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   WidePath wide(path);
@@ -279,8 +338,7 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
     strcpy(out, path);
     return true;
   }
-  HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForLooking(wide.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) {
     // A link to nothing: no place to follow it to.
     (void)toNothing;
@@ -293,21 +351,17 @@ bool FollowLinks(const char* path, char* out, size_t outSize, bool toNothing) {
   return WideToUtf8(final, out, outSize);
 }
 
-// A running job opens its scratch file sharing nothing, so it cannot be
-
 namespace {
 
 // A lock among our own jobs, process-wide in the user's session, named
 // after the document's full path in upper case (Windows names ignore case).
 // A kernel mutex: the system lets it go when a killed job's process ends.
-FileProblem TakeJobLock(const wchar_t* path, void** lock) {
-  wchar_t full[kWidePathSize];
-  DWORD length = GetFullPathNameW(path, kWidePathSize, full, nullptr);
-  if (length == 0 || length >= kWidePathSize) return FileProblem::Failed;
-  CharUpperBuffW(full, length);
+FileProblem TakeJobLock(const char* path, void** lock) {
+  FullPath full(path, true);
+  if (full.text[0] == L'\0') return FileProblem::Failed;
   uint64_t hash = 14695981039346656037ull;
-  for (DWORD i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<uint16_t>(full[i])) * 1099511628211ull;
+  for (const wchar_t* c = full.text; *c != L'\0'; ++c) {
+    hash = (hash ^ static_cast<uint16_t>(*c)) * 1099511628211ull;
   }
   wchar_t name[64];
   _snwprintf(name, 64, L"Local\\Foliostamp-job-%016llx", static_cast<unsigned long long>(hash));
@@ -334,7 +388,16 @@ void DropJobLock(void** lock) {
 // place; a job in the window has no console and needs nothing.
 BOOL WINAPI SwallowInterruption(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
-bool AlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+// Makes a new file for writing that no one else may open meanwhile, never
+// over an existing one and never through a link; *exists when the name is
+// taken.
+HANDLE CreateNewFile(const wchar_t* path, DWORD access, DWORD attributes, bool* exists, FileProblem* problem) {
+  HANDLE file = CreateFileW(path, access, 0, nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  *exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+  *problem = file == INVALID_HANDLE_VALUE ? ProblemOf(error) : FileProblem::None;
+  return file;
+}
 
 }  // namespace
 
@@ -369,8 +432,7 @@ FileProblem LookAt(intptr_t, const char* path, bool, TargetState* state) {
     state->folder = true;
     return FileProblem::None;
   }
-  HANDLE probe = CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+  HANDLE probe = OpenForLooking(target.text, 0);
   if (probe == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return MissingError(error) ? FileProblem::None : ProblemOf(error);
@@ -399,14 +461,10 @@ FileProblem OpenInPlace(intptr_t, const char* path, const TargetState&, FILE** s
 
 FileProblem CreateMarkFile(intptr_t, const char* path, const char* text, const TargetState&, bool* exists) {
   WidePath wide(path);
-  HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    *exists = AlreadyThere(error);
-    return ProblemOf(error);
-  }
-  *exists = false;
+  FileProblem problem;
+  HANDLE file =
+      CreateNewFile(wide.text, GENERIC_WRITE, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, exists, &problem);
+  if (file == INVALID_HANDLE_VALUE) return problem;
   DWORD written = 0;
   bool ok = WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr) && written == strlen(text) &&
             FlushFileBuffers(file) != 0;
@@ -419,8 +477,7 @@ FileProblem CreateMarkFile(intptr_t, const char* path, const char* text, const T
 // A file, no link, holding the text.
 bool FileHoldsMark(intptr_t, const char* path, const char* text, const FileStamp&) {
   WidePath mark(path);
-  HANDLE file = CreateFileW(mark.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenForReading(mark.text, FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   char held[128];
@@ -432,24 +489,126 @@ bool FileHoldsMark(intptr_t, const char* path, const char* text, const FileStamp
   return plain && got == strlen(text) && memcmp(held, text, got) == 0;
 }
 
+namespace {
+
+// The owner where this process may set it: another user takes a privilege
+// most do not hold, so a refusal is no failure. Through a handle of its own,
+// since asking WRITE_OWNER when the file is made could refuse the making;
+// it reads and writes no data, so the file's sharing nothing lets it open.
+void TakeOwner(const wchar_t* path, PSID owner) {
+  HANDLE file = CreateFileW(path, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+  CloseHandle(file);
+}
+
+// The entries of acl set on its file itself, not inherited, in out (as
+// large as acl).
+bool OwnEntries(PACL acl, PACL out) {
+  if (!InitializeAcl(out, acl->AclSize, acl->AclRevision)) return false;
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(acl, i, &entry)) return false;
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+    if ((header->AceFlags & INHERITED_ACE) != 0) continue;
+    if (!AddAce(out, acl->AclRevision, MAXDWORD, entry, header->AceSize)) return false;
+  }
+  return true;
+}
+
+// A new file takes the security of the file it stands for, so it is never
+// more open than that one: its owner where allowed, and its DACL. A DACL
+// that follows its folder (auto-inherited, not protected) is followed the
+// same way: the new file inherits from its own folder and takes only the
+// other's own entries, so it gets no explicit copies of inherited ones. Any
+// other DACL (protected, or older than automatic inheritance) is copied
+// whole and protected, so nothing is added to it. A file whose security
+// cannot be read (a file system that keeps none) gives nothing. Fixed
+// buffers: a descriptor holds at most an owner and a 64 KiB DACL. False,
+// with the system's error, when the DACL cannot be set.
+bool TakeSecurity(HANDLE from, HANDLE file, const wchar_t* path) {
+  alignas(8) static BYTE descriptor[68 * 1024];
+  alignas(8) static BYTE ownEntries[64 * 1024];
+  DWORD needed = 0;
+  if (!GetKernelObjectSecurity(from, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor,
+                               sizeof descriptor, &needed)) {
+    return true;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  PSID owner = nullptr;
+  BOOL ownerDefaulted = FALSE;
+  BOOL present = FALSE;
+  PACL dacl = nullptr;
+  BOOL daclDefaulted = FALSE;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+      !GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted) ||
+      !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &daclDefaulted)) {
+    return false;
+  }
+  if (owner != nullptr) TakeOwner(path, owner);
+  // No DACL lets everyone in: what the new file inherits is no more open.
+  if (!present || dacl == nullptr) return true;
+  bool follows = (control & SE_DACL_AUTO_INHERITED) != 0 && (control & SE_DACL_PROTECTED) == 0;
+  PACL taken = dacl;
+  if (follows) {
+    taken = reinterpret_cast<PACL>(ownEntries);
+    if (!OwnEntries(dacl, taken)) return false;
+  }
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (follows ? UNPROTECTED_DACL_SECURITY_INFORMATION
+                                                                   : PROTECTED_DACL_SECURITY_INFORMATION);
+  DWORD error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, taken, nullptr);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+// The file a look at a target found, opened by its identity to read its
+// security, since only a path beside it (nearby, in its folder, whose
+// handle names the volume) is known here.
+HANDLE OpenTargetById(const wchar_t* nearby, const FileStamp& stamp) {
+  static wchar_t folderPath[kWidePathSize];
+  if (!FolderOf(nearby, folderPath)) return INVALID_HANDLE_VALUE;
+  HANDLE folder = OpenForLooking(folderPath, FILE_FLAG_BACKUP_SEMANTICS);
+  if (folder == INVALID_HANDLE_VALUE) return folder;
+  FILE_ID_DESCRIPTOR id = {};
+  id.dwSize = sizeof id;
+  id.Type = FileIdType;
+  id.FileId.QuadPart = static_cast<LONGLONG>(stamp.index);
+  HANDLE file = OpenFileById(folder, &id, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, FILE_FLAG_OPEN_REPARSE_POINT);
+  CloseHandle(folder);
+  return file;
+}
+
+}  // namespace
+
 // A new file takes the document's attributes (hidden, say), never
-// read-only, so the next job can replace it. Opened sharing nothing, so
-// another job clearing leftovers cannot remove it.
-FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState&, const HeldFile* document,
+// read-only, so the next job can replace it, and the security of the file
+// it stands for: the document, or the file it will replace. Opened sharing
+// nothing, so another job clearing leftovers cannot remove it; as its
+// owner, this process may set its DACL.
+FileProblem CreateScratchFile(intptr_t, const char* path, const TargetState& target, const HeldFile* document,
                               FILE** stream, bool* exists) {
   DWORD made = document != nullptr ? document->stamp.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
                                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
                                    : 0;
   if (made == 0) made = FILE_ATTRIBUTE_NORMAL;
   WidePath scratch(path);
-  HANDLE file = CreateFileW(scratch.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, made | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    *exists = error == ERROR_FILE_EXISTS;
-    return ProblemOf(error);
+  FileProblem problem;
+  HANDLE file = CreateNewFile(scratch.text, GENERIC_WRITE | WRITE_DAC, made, exists, &problem);
+  if (file == INVALID_HANDLE_VALUE) return problem;
+  HANDLE replaced = document == nullptr && target.exists && target.regular ? OpenTargetById(scratch.text, target.stamp)
+                                                                           : INVALID_HANDLE_VALUE;
+  HANDLE from = document != nullptr && document->stream != nullptr ? HandleOf(document->stream) : replaced;
+  bool secured = from == INVALID_HANDLE_VALUE || TakeSecurity(from, file, scratch.text);
+  problem = secured ? FileProblem::None : ProblemOf(GetLastError());
+  if (replaced != INVALID_HANDLE_VALUE) CloseHandle(replaced);
+  if (!secured) {
+    CloseHandle(file);
+    DeleteFileW(scratch.text);
+    return problem;
   }
-  *exists = false;
   *stream = StreamOf(file, _O_WRONLY | _O_BINARY, "wb");
   if (*stream != nullptr) return FileProblem::None;
   DeleteFileW(scratch.text);
@@ -463,10 +622,7 @@ void RemoveLeftOver(intptr_t, const char* path) {
   if (!IsLink(wide.text)) DeleteFileW(wide.text);
 }
 
-bool RemoveIn(intptr_t, const char* path) {
-  WidePath wide(path);
-  return DeleteFileW(wide.text) != 0;
-}
+bool RemoveIn(intptr_t, const char* path) { return RemoveFile(path); }
 
 bool FlushAndClose(FILE* stream, bool inPlace, FileProblem* problem) {
   HANDLE handle = HandleOf(stream);
@@ -509,8 +665,9 @@ void HoldOffInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, TRUE); 
 
 void AllowInterruptions() { SetConsoleCtrlHandler(SwallowInterruption, FALSE); }
 
-// Reading and writing are asked for, and only reading and deleting shared:
-// a second job, or a program writing the file, cannot open it meanwhile.
+// With a hold, reading and writing are asked for, and only reading and
+// deleting shared: a second job, or a program writing the file, cannot open
+// it meanwhile.
 FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   *held = kNothingHeld;
   WidePath wide(path);
@@ -520,12 +677,11 @@ FileProblem OpenHeldFile(const char* path, bool hold, HeldFile* held) {
   // A file the user made read-only is not replaced behind its back.
   if (hold && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return FileProblem::Denied;
   if (hold) {
-    FileProblem locked = TakeJobLock(wide.text, &held->jobLock);
+    FileProblem locked = TakeJobLock(path, &held->jobLock);
     if (locked != FileProblem::None) return locked;
   }
   DWORD access = hold ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  DWORD share = hold ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ;
-  HANDLE file = CreateFileW(wide.text, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide.text, access, kOthersMayRead, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     DropJobLock(&held->jobLock);
@@ -552,8 +708,7 @@ FileProblem OpenOwnFile(const char* path, HeldFile* held) {
   *held = kNothingHeld;
   WidePath wide(path);
   if (IsLink(wide.text)) return FileProblem::Link;
-  HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenForReading(wide.text, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return ProblemOf(GetLastError());
   if (GetFileType(file) != FILE_TYPE_DISK || !StampOfHandle(file, &held->stamp) ||
       (held->stamp.mode & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -574,8 +729,7 @@ bool HeldFileUnchanged(const HeldFile* held, const char* path) {
   FileStamp open;
   FileStamp named;
   WidePath wide(path);
-  HANDLE file = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForLooking(wide.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = StampOfHandle(file, &named);
   CloseHandle(file);
@@ -583,15 +737,14 @@ bool HeldFileUnchanged(const HeldFile* held, const char* path) {
          SameStamp(open, held->stamp) && SameStamp(named, held->stamp);
 }
 
-void LetGo(HeldFile* held) {
-  if (held->stream != nullptr) fclose(held->stream);
-  held->stream = nullptr;
-  DropJobLock(&held->jobLock);
-}
-
 void EndHoldBeforeReplacing(HeldFile* held) {
   if (held->stream != nullptr) fclose(held->stream);
   held->stream = nullptr;
+}
+
+void LetGo(HeldFile* held) {
+  EndHoldBeforeReplacing(held);
+  DropJobLock(&held->jobLock);
 }
 
 void StartWriteBack(Replacement*) {}
@@ -617,9 +770,21 @@ bool CopyIntoReplacement(FILE* from, Replacement* r, int64_t* copied) {
   return false;
 }
 
-// A new file in the folder for temporary files; Windows lets no other
-// opening of a delete-on-close file read it by its name, so it is named
-// and removed when the run ends.
+namespace {
+
+// The copy's delete-on-close handle while standard input is copied into it;
+// the Spool holds it from then on.
+FILE* filledSpoolKeeper = nullptr;
+
+}  // namespace
+
+// A new file in the folder for temporary files that lasts as long as this
+// run: it is made delete-on-close and that handle stays open until EndSpool,
+// so the system removes the file when the run ends, however it ends (a kill
+// too). Others can then open it by its name only sharing deleting, as every
+// reading open here does; the handle asks for no writing, so those that keep
+// writers out open it too. It is filled through a second handle, closed
+// before any job reads the copy.
 bool SpoolStandardInput(Spool* spool, bool) {
   static wchar_t folder[MAX_PATH + 1];
   static wchar_t widePath[kWidePathSize];
@@ -627,31 +792,35 @@ bool SpoolStandardInput(Spool* spool, bool) {
   spool->named = false;
   DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) return false;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
+  HANDLE keeper = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 1000 && keeper == INVALID_HANDLE_VALUE; ++attempt) {
     _snwprintf(widePath, kWidePathSize, L"%lsfoliostamp-stdin-%lu-%u.md", folder, GetCurrentProcessId(), attempt);
     widePath[kWidePathSize - 1] = L'\0';
-    file = CreateFileW(widePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    keeper = CreateFileW(widePath, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (keeper == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
   }
-  if (file == INVALID_HANDLE_VALUE) return false;
-  spool->named = WideToUtf8(widePath, spool->path, sizeof spool->path);
-  spool->file = StreamOf(file, _O_RDWR | _O_BINARY, "w+b");
-  if (!spool->named || spool->file == nullptr) {
-    if (spool->file != nullptr) fclose(spool->file);
-    spool->file = nullptr;
-    DeleteFileW(widePath);
-    spool->named = false;
+  if (keeper == INVALID_HANDLE_VALUE) return false;
+  filledSpoolKeeper = StreamOf(keeper, _O_RDONLY | _O_BINARY, "rb");
+  HANDLE writer = CreateFileW(widePath, GENERIC_WRITE, kOthersMayRead, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (writer != INVALID_HANDLE_VALUE) spool->file = StreamOf(writer, _O_WRONLY | _O_BINARY, "wb");
+  if (filledSpoolKeeper == nullptr || spool->file == nullptr ||
+      !WideToUtf8(widePath, spool->path, sizeof spool->path)) {
+    EndSpool(spool);
     return false;
   }
-  return FillSpool(spool);
+  if (!FillSpool(spool)) return false;
+  bool closed = fclose(spool->file) == 0;
+  spool->file = filledSpoolKeeper;
+  filledSpoolKeeper = nullptr;
+  if (!closed) EndSpool(spool);
+  return closed;
 }
 
 void EndSpool(Spool* spool) {
   if (spool->file != nullptr) fclose(spool->file);
   spool->file = nullptr;
-  WidePath wide(spool->path);
-  if (spool->named) DeleteFileW(wide.text);
+  if (filledSpoolKeeper != nullptr) fclose(filledSpoolKeeper);
+  filledSpoolKeeper = nullptr;
   spool->named = false;
 }

@@ -1,7 +1,12 @@
 // The Windows file layer: what other programs may do with the two files
-// while a job has them open, and a job meeting a file someone else holds.
+// while a job has them open, a job meeting a file someone else holds, and
+// the security of folders and new files.
 #include <share.h>
 #include <stdio.h>
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 #include <thread>
@@ -13,6 +18,59 @@
 #include "test_files.h"
 
 namespace {
+
+std::wstring Wide(const std::string& path) {
+  wchar_t wide[kWidePathSize];
+  return Utf8ToWide(path.c_str(), wide, kWidePathSize) ? wide : L"";
+}
+
+// This process's user, as SDDL names a trustee.
+std::string UserSid() {
+  HANDLE token = nullptr;
+  alignas(8) BYTE buffer[512];
+  DWORD size = 0;
+  LPSTR text = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+  bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+            ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
+  CloseHandle(token);
+  std::string sid = ok ? text : "";
+  LocalFree(text);
+  return sid;
+}
+
+// Sets the DACL an SDDL text describes exactly as given: nothing inherited
+// is added, nothing propagated.
+bool SetDacl(const std::string& path, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  if (sddl.compare(0, 3, "D:P") == 0) what |= PROTECTED_DACL_SECURITY_INFORMATION;
+  BOOL ok = SetFileSecurityW(Wide(path).c_str(), what, descriptor);
+  LocalFree(descriptor);
+  return ok != 0;
+}
+
+// A file's DACL as SDDL, its flags cut to the one that tells whether it is
+// protected (how the system marks automatic inheritance varies).
+std::string DaclText(const std::string& path) {
+  alignas(8) static BYTE descriptor[70000];
+  DWORD needed = 0;
+  LPSTR text = nullptr;
+  if (!GetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                            &text, nullptr)) {
+    return "<unreadable>";
+  }
+  std::string sddl = text;
+  LocalFree(text);
+  size_t entries = sddl.find('(');
+  if (sddl.compare(0, 2, "D:") != 0 || entries == std::string::npos) return sddl;
+  bool isProtected = sddl.substr(0, entries).find('P') != std::string::npos;
+  return std::string("D:") + (isProtected ? "P" : "") + sddl.substr(entries);
+}
 
 bool OpensWith(const std::string& path, const char* mode) {
   FILE* file = _fsopen(path.c_str(), mode, _SH_DENYNO);
@@ -213,6 +271,79 @@ TEST(WindowsFileOpsTest, ABackupTakesTheDocumentsAttributes) {
   EXPECT_EQ(RunJob(Job::Insert, settings), "Total 2 pages.");
   EXPECT_NE(GetFileAttributesA(folder.Path("doc.bak").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_NE(GetFileAttributesA(settings.markdownPath.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// A folder whose DACL lets this user read it but not add files: a rewrite
+// there is refused before anything is written, with the cause. A folder
+// that cannot be looked at for another reason is no refusal: the rewrite
+// tells that cause itself.
+TEST(WindowsFileOpsTest, AFolderThatTakesNoNewFilesIsNotWritable) {
+  TempFolder folder;
+  EXPECT_TRUE(FolderIsWritable(folder.Path("doc.md").c_str()));
+  EXPECT_TRUE(FolderIsWritable(folder.Path("missing/doc.md").c_str()));
+
+  const std::string closed = folder.Path("closed");
+  ASSERT_TRUE(CreateDirectoryW(Wide(closed).c_str(), nullptr));
+  JobSettings settings;
+  settings.markdownPath = closed + "/doc.md";
+  const std::string text = "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n";
+  WriteFileBytes(settings.markdownPath, text);
+  const std::string before = DaclText(closed);
+  ASSERT_TRUE(SetDacl(closed, "D:P(A;;FRFX;;;" + UserSid() + ")"));
+  HANDLE probe = CreateFileW(Wide(closed + "/probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  bool enforced = probe == INVALID_HANDLE_VALUE;
+  if (!enforced) {
+    CloseHandle(probe);
+    DeleteFileW(Wide(closed + "/probe").c_str());
+  }
+  if (enforced) {
+    EXPECT_FALSE(FolderIsWritable(settings.markdownPath.c_str()));
+    EXPECT_EQ(RunJob(Job::Insert, settings), "Error: Access is denied.\r\n" + settings.markdownPath + "\r\n");
+    EXPECT_EQ(ReadFileBytes(settings.markdownPath), text);
+  }
+  // The owner may always set the DACL again, so the folder can be removed.
+  ASSERT_TRUE(SetDacl(closed, before));
+  if (!enforced) {
+    GTEST_SKIP() << "a file was made in a folder whose DACL refuses it: Wine keeps a folder's DACL only as Unix "
+                    "permission bits, opens a folder for FILE_ADD_FILE whatever they say, and as root makes "
+                    "files in it too";
+  }
+}
+
+// A new backup, and the document rewritten or brought back by Undo, are
+// never more open than the document: they take its DACL. Its folder and the
+// document let in SYSTEM and this user alone; the document's DACL is its
+// own (protected), or inherited from the folder.
+TEST(WindowsFileOpsTest, NewFilesTakeTheDocumentsSecurity) {
+  const std::string user = UserSid();
+  ASSERT_FALSE(user.empty());
+  const std::string own = "D:PAI(A;;FA;;;SY)(A;;FA;;;" + user + ")";
+  const std::string text = "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n";
+  for (const char* documentDacl : {"own", "inherited"}) {
+    TempFolder folder;
+    const std::string closed = folder.Path("closed");
+    ASSERT_TRUE(CreateDirectoryW(Wide(closed).c_str(), nullptr));
+    ASSERT_TRUE(SetDacl(closed, "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")"));
+    JobSettings settings;
+    settings.markdownPath = closed + "/doc.md";
+    WriteFileBytes(settings.markdownPath, text);
+    // Under Wine a new file takes no DACL from its folder, only the umask's
+    // bits, so only the document's own DACL shuts Everyone out there.
+    if (std::string(documentDacl) == "own") {
+      ASSERT_TRUE(SetDacl(settings.markdownPath, own));
+      ASSERT_EQ(DaclText(settings.markdownPath).find(";WD)"), std::string::npos);
+    }
+    const std::string dacl = DaclText(settings.markdownPath);
+
+    EXPECT_EQ(RunJob(Job::Insert, settings), "Total 2 pages.") << documentDacl;
+    EXPECT_EQ(DaclText(closed + "/doc.bak"), dacl) << documentDacl << " backup";
+    EXPECT_EQ(DaclText(settings.markdownPath), dacl) << documentDacl << " rewritten";
+    EXPECT_EQ(RunJob(Job::Undo, settings), "Done undo.") << documentDacl;
+    EXPECT_EQ(ReadFileBytes(settings.markdownPath), text) << documentDacl;
+    EXPECT_EQ(DaclText(settings.markdownPath), dacl) << documentDacl << " brought back";
+    EXPECT_EQ(DaclText(closed + "/doc.bak"), dacl) << documentDacl << " backup after undo";
+    SetDacl(closed, "D:(A;OICI;FA;;;WD)");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/wide_text_win.h"
 #include "test_files.h"
 #include "tool_runner.h"
+#include "tool_runner_win.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ HANDLE CreateOutputFile(const std::wstring& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Starts the tool in folder, its output going to out<suffix>.txt and
-// err<suffix>.txt there; the process, or null.
-HANDLE LaunchTool(const std::string& tool, const std::string& folder,
-                  const std::vector<std::string>& arguments, const std::string& suffix) {
+}  // namespace
+
+HANDLE LaunchTool(const std::string& tool, const std::string& folder, const std::vector<std::string>& arguments,
+                  const std::string& suffix, HANDLE input) {
   std::wstring program = Wide(tool);
   for (wchar_t& c : program) {
     if (c == L'/') c = L'\\';
@@ -64,7 +65,7 @@ HANDLE LaunchTool(const std::string& tool, const std::string& folder,
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdInput = input;
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
@@ -80,12 +81,10 @@ HANDLE LaunchTool(const std::string& tool, const std::string& folder,
   return process.hProcess;
 }
 
-}  // namespace
-
 ToolOutcome RunTool(const std::string& tool, const std::string& folder,
                     const std::vector<std::string>& arguments) {
   ToolOutcome outcome = {-1, "", ""};
-  RunningTool run = {reinterpret_cast<long long>(LaunchTool(tool, folder, arguments, ""))};
+  RunningTool run = {reinterpret_cast<long long>(LaunchTool(tool, folder, arguments, "", INVALID_HANDLE_VALUE))};
   if (run.process == 0) return outcome;
   outcome.exitCode = WaitForTool(&run);
   outcome.out = WithoutCr(ReadFileBytes(folder + "/out.txt"));
@@ -97,7 +96,8 @@ unsigned SystemCodePage() { return GetACP(); }
 
 RunningTool StartTool(const std::string& tool, const std::string& folder,
                       const std::vector<std::string>& arguments, const std::string& tag) {
-  return RunningTool{reinterpret_cast<long long>(LaunchTool(tool, folder, arguments, "-" + tag))};
+  HANDLE process = LaunchTool(tool, folder, arguments, "-" + tag, INVALID_HANDLE_VALUE);
+  return RunningTool{reinterpret_cast<long long>(process)};
 }
 
 void KillTool(RunningTool* run) {
