@@ -6,7 +6,7 @@
 #include <stdio.h>
 
 // Opens for binary reading; other programs may read the file meanwhile but
-// not write it. The stream is unbuffered: the jobs buffer themselves.
+// not write it (on Windows they may also rename or delete it). The stream is unbuffered: the jobs buffer themselves.
 FILE* OpenSharedForReading(const char* path);
 
 // A file for reading and writing that nobody else sees and that is gone
@@ -19,8 +19,9 @@ FILE* OpenScratchFile(char* buffer, size_t bufferSize);
 // while file stays open. With unnamed, and where the system can (Linux),
 // the copy has no name in any folder (path goes through /proc), so a killed
 // run leaves nothing; otherwise it is a new file, mode 0600, in the folder
-// for temporary files, its name ending in ".md". EndSpool closes and
-// removes it.
+// for temporary files, its name ending in ".md". On Windows that file is
+// open delete-on-close, so the system removes it when the run ends, however
+// it ends. EndSpool closes and removes it.
 struct Spool {
   FILE* file;
   char path[1100];
@@ -75,8 +76,9 @@ CopyOutcome CopyFileReplacing(const char* from, const char* to);
 // Removes a file; false when it cannot.
 bool RemoveFile(const char* path);
 
-// True when this process may make and remove files in the folder that holds
-// the file path names (links followed), as a rewrite needs.
+// True when this process may make files in the folder that holds the file
+// path names and remove files there, that file included (links followed),
+// as a rewrite needs.
 bool FolderIsWritable(const char* path);
 
 // True when a C library error number means no space or no inode is left.
@@ -207,7 +209,8 @@ struct Replacement {
 // itself, it must still be as it was held (Changed otherwise), here and
 // again just before the new text takes its place. A file made new (a
 // backup always, an output or a document Undo brings back) takes the
-// document's permission bits, under the umask, and its owner where allowed.
+// document's permission bits, under the umask (on Windows its DACL), and
+// its owner where allowed.
 FileProblem BeginReplacement(const char* path, ReplaceWay way, Replacement* r,
                              const HeldFile* document = nullptr);
 
