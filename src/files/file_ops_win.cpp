@@ -1,5 +1,7 @@
 #include "files/file_ops.h"
 
+#include "files/file_open.h"
+
 #include "files/file_platform.h"
 #include "files/file_primitives.h"
 
@@ -84,8 +86,8 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_IN
 }
 
 bool MissingError(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
 }
 
 // The folder part of the full form of path (ending in a separator), in
@@ -262,7 +264,8 @@ FileProblem ProblemOf(DWORD error) {
   }
 }
 
-FILE* StreamOf(HANDLE handle, int flags, const char* mode) {
+// A C stream over the handle, which it then owns (closed on failure too).
+FILE* BufferedStreamOf(HANDLE handle, int flags, const char* mode) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (fd < 0) {
     CloseHandle(handle);
@@ -270,8 +273,10 @@ FILE* StreamOf(HANDLE handle, int flags, const char* mode) {
   }
   FILE* file = _fdopen(fd, mode);
   if (file == nullptr) _close(fd);
-  return Unbuffered(file);
+  return file;
 }
+
+FILE* StreamOf(HANDLE handle, int flags, const char* mode) { return Unbuffered(BufferedStreamOf(handle, flags, mode)); }
 
 HANDLE HandleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
@@ -823,4 +828,21 @@ void EndSpool(Spool* spool) {
   if (filledSpoolKeeper != nullptr) fclose(filledSpoolKeeper);
   filledSpoolKeeper = nullptr;
   spool->named = false;
+}
+
+// Reading shares what fopen shares, and deleting too: a file open
+// delete-on-close (the copy of standard input that verify reads) opens
+// only so. errno as fopen sets it, for what its callers tell apart.
+FILE* OpenFileUtf8(const char* path, const char* mode) {
+  wchar_t widePath[kWidePathSize];
+  wchar_t wideMode[16];
+  if (!Utf8ToWide(path, widePath, kWidePathSize) || !Utf8ToWide(mode, wideMode, 16)) return nullptr;
+  if (mode[0] != 'r' || strchr(mode, '+') != nullptr) return _wfopen(widePath, wideMode);
+  HANDLE file = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = MissingError(GetLastError()) ? ENOENT : EACCES;
+    return nullptr;
+  }
+  return BufferedStreamOf(file, _O_RDONLY | (strchr(mode, 'b') != nullptr ? _O_BINARY : _O_TEXT), mode);
 }
