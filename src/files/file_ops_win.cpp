@@ -556,14 +556,19 @@ bool TakeSecurity(HANDLE from, HANDLE file, const wchar_t* path) {
   // No DACL lets everyone in: what the new file inherits is no more open.
   if (!present || dacl == nullptr) return true;
   bool follows = (control & SE_DACL_AUTO_INHERITED) != 0 && (control & SE_DACL_PROTECTED) == 0;
-  PACL taken = dacl;
-  if (follows) {
-    taken = reinterpret_cast<PACL>(ownEntries);
-    if (!OwnEntries(dacl, taken)) return false;
+  if (!follows) {
+    // Set as it is, through the kernel: SetSecurityInfo would compute what
+    // the folder passes on, and Wine's adds that even to a protected DACL.
+    SECURITY_DESCRIPTOR whole;
+    return InitializeSecurityDescriptor(&whole, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&whole, TRUE, dacl, FALSE) &&
+           SetSecurityDescriptorControl(&whole, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+           SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, &whole);
   }
-  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (follows ? UNPROTECTED_DACL_SECURITY_INFORMATION
-                                                                   : PROTECTED_DACL_SECURITY_INFORMATION);
-  DWORD error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, taken, nullptr);
+  PACL taken = reinterpret_cast<PACL>(ownEntries);
+  if (!OwnEntries(dacl, taken)) return false;
+  DWORD error = SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, taken, nullptr);
   SetLastError(error);
   return error == ERROR_SUCCESS;
 }

@@ -311,25 +311,33 @@ TEST(WindowsFileOpsTest, AFolderThatTakesNoNewFilesIsNotWritable) {
 }
 
 // A new backup, and the document rewritten or brought back by Undo, are
-// never more open than the document: they take its DACL. Its folder and the
-// document let in SYSTEM and this user alone; the document's DACL is its
-// own (protected), or inherited from the folder.
+// never more open than the document: they take its DACL. The document lets
+// in SYSTEM and this user alone: by a DACL of its own (protected), in a
+// folder that lets in the same or one that lets in Everyone, or by one it
+// inherits from such a folder. A protected DACL gains nothing from an open
+// folder (Wine's SetSecurityInfo would add the folder's entries to it).
 TEST(WindowsFileOpsTest, NewFilesTakeTheDocumentsSecurity) {
   const std::string user = UserSid();
   ASSERT_FALSE(user.empty());
   const std::string own = "D:PAI(A;;FA;;;SY)(A;;FA;;;" + user + ")";
   const std::string text = "# One\n<div style=\"page-break-after:always\"></div>\n# Two\n";
-  for (const char* documentDacl : {"own", "inherited"}) {
+  struct Case {
+    const char* documentDacl;
+    bool openFolder;
+  };
+  for (Case c : {Case{"own", false}, Case{"inherited", false}, Case{"own", true}}) {
+    const char* documentDacl = c.openFolder ? "own, in an open folder" : c.documentDacl;
     TempFolder folder;
     const std::string closed = folder.Path("closed");
     ASSERT_TRUE(CreateDirectoryW(Wide(closed).c_str(), nullptr));
-    ASSERT_TRUE(SetDacl(closed, "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")"));
+    ASSERT_TRUE(SetDacl(closed, c.openFolder ? "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")(A;OICI;FR;;;WD)"
+                                             : "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")"));
     JobSettings settings;
     settings.markdownPath = closed + "/doc.md";
     WriteFileBytes(settings.markdownPath, text);
     // Under Wine a new file takes no DACL from its folder, only the umask's
     // bits, so only the document's own DACL shuts Everyone out there.
-    if (std::string(documentDacl) == "own") {
+    if (std::string(c.documentDacl) == "own") {
       ASSERT_TRUE(SetDacl(settings.markdownPath, own));
       ASSERT_EQ(DaclText(settings.markdownPath).find(";WD)"), std::string::npos);
     }
