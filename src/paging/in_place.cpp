@@ -186,8 +186,8 @@ JobReport RunInPlace(PagingJob& job, const InPlacePass* pass) {
                kWriteBufferSize);
   if (!RunPass(job, pass) || !FlushWriting(&job.state.writer)) return WritingFailed(job);
   CloseInPlaceSource(job);
-  if (job.state.input.manyDocuments != 0 && !job.replacement.inPlace) {
-    return PutOffDocument(job, ManyDocumentsStorage());
+  if (job.state.input.manyDocuments != 0 && !job.replacement.inPlace && PutOffDocument(job, ManyDocumentsStorage())) {
+    return Done(job);
   }
   if (!FinishBackup(job)) return Stop(job, Report(job, JobOutcome::Refused));
   EndHoldBeforeReplacing(&job.document);

@@ -150,8 +150,9 @@ bool MayRewrite(PagingJob& job, const char* path, HeldFile* held);
 // Room for one more waiting job: the batch is finished first when full.
 void MakeRoomForWaitingJob(ManyDocuments& many);
 // Hands the job's written backup and new text, and its held document, to
-// the batch instead of putting them in place; the job is then done.
-JobReport PutOffDocument(PagingJob& job, ManyDocuments& many);
+// the batch instead of putting them in place; false, with nothing handed
+// over, when the batch has no room (the job then finishes them itself).
+bool PutOffDocument(PagingJob& job, ManyDocuments& many);
 // Calls the ending at once, or, in a run of many documents, keeps it with
 // a copy of the report until the batch is finished.
 void EndJob(const JobInput& input, const JobReport& report, JobEnding ending, void* context);

@@ -3,7 +3,7 @@
 // dozen are made durable together (FinishBatch) rather than each waiting
 // for the disk on its own. The jobs' endings wait with them, so a document
 // is reported done only once its new text is in place, and in order.
-#include <string.h>
+#include <stdio.h>
 
 #include "paging/job_parts.h"
 #include "paging/result_texts.h"
@@ -46,7 +46,9 @@ void MakeRoomForWaitingJob(ManyDocuments& many) {
   waiting.document = kNothingHeld;
 }
 
-JobReport PutOffDocument(PagingJob& job, ManyDocuments& many) {
+bool PutOffDocument(PagingJob& job, ManyDocuments& many) {
+  // Both or neither: a document never waits without its backup.
+  if (many.files.count + 2 > kBatchEntries) return false;
   WaitingJob& waiting = many.jobs[many.count];
   if (job.backup.stream != nullptr) waiting.backup = PutOff(&many.files, &job.backup, -1);
   waiting.replacement = PutOff(&many.files, &job.replacement, waiting.backup);
@@ -56,7 +58,7 @@ JobReport PutOffDocument(PagingJob& job, ManyDocuments& many) {
   EndHoldBeforeReplacing(&job.document);
   waiting.document = job.document;
   job.document = kNothingHeld;
-  return Done(job);
+  return true;
 }
 
 void EndJob(const JobInput& input, const JobReport& report, JobEnding ending, void* context) {

@@ -258,11 +258,8 @@ TEST_F(SharedFolderTest, AFolderLinkSwitchedDuringAJobChangesNothingElsewhere) {
 void KeepReport(void* context, const JobReport& report) { *static_cast<std::string*>(context) = report.text; }
 
 JobInput PlainInput(const std::string& path) {
-  JobInput job = {};
-  job.markdownPath = path.c_str();
+  JobInput job = BareJobInput(path.c_str());
   job.tocPageCount = "1";
-  job.skipPages = "";
-  job.headerText = "";
   job.customColor = "blue";
   job.fontSizePercent = "80";
   return job;
